@@ -1,0 +1,68 @@
+#ifndef OXINSTALLCOMMONUTILS_IFOLDERSTRUCT_H
+#define OXINSTALLCOMMONUTILS_IFOLDERSTRUCT_H
+
+// Where, in a software-update cache, lies the file or folder of a given role:
+// the reader interface, its factory functions and the built-in cache layouts.
+
+#include <OxInstallCommonUtils/Export.h>
+#include <OxInstallCommonUtils/FullVersion.h>
+#include <OxInstallCommonUtils/platform/EvDebug.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace OxInstallCommonUtils {
+
+/// Key name to value, ordered byte-wise by name ("MEDIAROOT", "VERSION", ...).
+using KeyMap = std::map<std::string, std::string>;
+
+/// Answers location queries over one cache layout.
+class OXICU_API IFolderStruct {
+ public:
+  virtual ~IFolderStruct() = default;
+
+  /// Path of the directory of role `type`, or the empty string.
+  virtual std::string GetFolderLocation(UpdatePatches::DirectoryType type, std::string osName,
+                                        FullVersion version, bool relative) const = 0;
+  /// Path of the file named `fileName` (letter case ignored), or the empty string.
+  virtual std::string GetFileLocation(std::string fileName, std::string osName,
+                                      FullVersion version, bool relative) const = 0;
+  /// Path of the first file of role `type`, or the empty string.
+  virtual std::string GetFileLocation(UpdatePatches::FileType type, std::string osName,
+                                      FullVersion version, bool relative) const = 0;
+  /// Paths of every file of role `type`, in document order.
+  virtual std::vector<std::string> GetFileLocations(UpdatePatches::FileType type,
+                                                    std::string osName, FullVersion version,
+                                                    bool relative) const = 0;
+  /// A copy of the reader's key map.
+  virtual KeyMap GetKeys() const = 0;
+
+  /// Built-in local-cache layout text: traditional or side-by-side.
+  static const char* GetDefaultLocalCacheStruct(bool sideBySide);
+  /// Built-in download-centre layout text: traditional, side-by-side, or the
+  /// new format (side-by-side only).
+  static const char* GetDefaultDownloadCenterStruct(bool sideBySide, bool newFormat);
+};
+
+}  // namespace OxInstallCommonUtils
+
+/// The five built-in layout texts.
+OXICU_API extern const char* const sm_LocalCacheTraditional;
+OXICU_API extern const char* const sm_LocalCacheSideBySide;
+OXICU_API extern const char* const sm_DownloadCenterTraditional;
+OXICU_API extern const char* const sm_DownloadCenterSideBySide;
+OXICU_API extern const char* const sm_DownloadCenterNewFormat;
+
+/// Creates a reader over `hierarchy` (not owned; must outlive the reader) for
+/// the service pack of `version`. 0 and a new reader in `reader`, or -1 and
+/// null after logging why.
+OXICU_API int CreateFolderStructReader(OxInstallCommonUtils::IFolderStruct*& reader, EvDebug* log,
+                                       UpdatePatches::CacheHierarchy* hierarchy,
+                                       OxInstallCommonUtils::KeyMap keyMap, FullVersion version,
+                                       std::string pathSeparator);
+/// Destroys a reader made by CreateFolderStructReader; null is ignored.
+OXICU_API void DestroyFolderStructReader(OxInstallCommonUtils::IFolderStruct* reader);
+
+#endif  // OXINSTALLCOMMONUTILS_IFOLDERSTRUCT_H

@@ -1,0 +1,264 @@
+#ifndef OXINSTALLCOMMONUTILS_PLATFORM_XMLMESSAGES_H
+#define OXINSTALLCOMMONUTILS_PLATFORM_XMLMESSAGES_H
+
+// The XML message layer: messages with named fields, decoded from and encoded
+// to XML. Each message class is described once (fields in declared order, their
+// form and type); the generic operations below work on any class through that
+// description.
+
+#include <OxInstallCommonUtils/Export.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+class RkMessageBase;
+
+/// How a field appears in XML.
+enum class RkFieldKind : std::uint8_t {
+  Text,   ///< attribute holding text
+  Int,    ///< attribute holding a decimal 64-bit integer
+  Enum,   ///< attribute holding the name of an enumeration value
+  Child,  ///< one child element holding a message
+  List,   ///< repeated child elements, in list order
+};
+
+/// Value names of an enumeration.
+struct RkEnumValue {
+  const char* name;
+  std::int64_t value;
+};
+struct RkEnumInfo {
+  const RkEnumValue* values;
+  std::size_t count;
+  /// The value's name, or null when no name has that value.
+  const char* NameOf(std::int64_t value) const;
+  /// Finds the value of `name`; false when no value has that name.
+  bool ValueOf(std::string_view name, std::int64_t& value) const;
+};
+
+struct RkClassInfo;
+struct RkFieldInfo {
+  const char* name;
+  RkFieldKind kind;
+  const RkEnumInfo* enumInfo;               // Enum fields
+  const RkClassInfo& (*messageInfo)();      // Child and List fields
+};
+struct RkClassInfo {
+  const char* rootName;  ///< element name as a document's root: "Namespace_Class"
+  const RkFieldInfo* fields;
+  std::size_t fieldCount;
+  RkMessageBase* (*create)();
+  /// Index of the field named `name`, or -1.
+  int FieldIndex(std::string_view name) const;
+};
+
+/// Typed names of the fields of a generated class, by index.
+struct RkTextField { unsigned index; };
+struct RkIntField { unsigned index; };
+template <class E> struct RkEnumField { unsigned index; };
+template <class T> struct RkChildField { unsigned index; };
+template <class T> struct RkListField { unsigned index; };
+
+namespace rk_detail {
+using Items = std::vector<std::unique_ptr<RkMessageBase>>;
+/// One field's storage; which member is live follows from the field's kind.
+union Slot {
+  std::int64_t number;
+  char* text;            // owned, zero-terminated
+  RkMessageBase* child;  // owned
+  Items* list;           // owned
+};
+}  // namespace rk_detail
+
+/// A list field seen as a sequence of `T` (T may be const). An absent list reads
+/// as empty; append() makes it present.
+template <class T>
+class RkList {
+  using Owner = std::conditional_t<std::is_const_v<T>, const RkMessageBase, RkMessageBase>;
+
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::remove_const_t<T>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T*;
+    using reference = T&;
+    iterator() = default;
+    explicit iterator(const std::unique_ptr<RkMessageBase>* p) : p_(p) {}
+    T& operator*() const { return static_cast<T&>(**p_); }
+    T* operator->() const { return static_cast<T*>(p_->get()); }
+    iterator& operator++() { ++p_; return *this; }
+    iterator operator++(int) { iterator old = *this; ++p_; return old; }
+    bool operator==(const iterator& o) const { return p_ == o.p_; }
+    bool operator!=(const iterator& o) const { return p_ != o.p_; }
+
+   private:
+    const std::unique_ptr<RkMessageBase>* p_ = nullptr;
+  };
+
+  RkList(Owner* owner, unsigned index) : owner_(owner), index_(index) {}
+
+  /// True when the message carries the list (possibly empty).
+  bool isSet() const;
+  std::size_t size() const { const auto* v = items(); return v ? v->size() : 0; }
+  bool empty() const { return size() == 0; }
+  T& operator[](std::size_t i) const { return static_cast<T&>(*(*items())[i]); }
+  T& front() const { return (*this)[0]; }
+  iterator begin() const { const auto* v = items(); return iterator(v ? v->data() : nullptr); }
+  iterator end() const { const auto* v = items(); return iterator(v ? v->data() + v->size() : nullptr); }
+
+  /// Appends a new empty element and returns it; the list becomes present.
+  template <class U = T, class = std::enable_if_t<!std::is_const_v<U>>>
+  U& append();
+
+ private:
+  const rk_detail::Items* items() const;
+  Owner* owner_;
+  unsigned index_;
+};
+
+/// Base of every message class. Fields are named by their XML names; absent
+/// fields read as empty text, 0, an empty list or a null child.
+class OXICU_API RkMessageBase {
+ public:
+  virtual ~RkMessageBase() = default;
+
+  const RkClassInfo& classInfo() const { return *info_; }
+  /// The class's name as a root element, such as "UpdatePatches_CacheHierarchy".
+  const char* className() const { return info_->rootName; }
+
+  // Access by XML name. Unknown names read as absent and write nothing.
+  bool isSet(std::string_view field) const;
+  std::string getstring(std::string_view field) const;
+  std::int64_t getint64(std::string_view field) const;
+  void setstring(std::string_view field, std::string_view value);
+  void setint64(std::string_view field, std::int64_t value);
+  RkList<RkMessageBase> getlistobject(std::string_view field, bool create);
+  /// The child message; with `create` an absent child is made empty. Null when
+  /// absent and not created, or when `field` is no child field.
+  RkMessageBase* getObjectAccessor(std::string_view field, bool create);
+
+  // Access by typed field, as the generated classes name them.
+  bool isSet(RkTextField f) const { return isSetAt(f.index); }
+  bool isSet(RkIntField f) const { return isSetAt(f.index); }
+  template <class E> bool isSet(RkEnumField<E> f) const { return isSetAt(f.index); }
+  template <class T> bool isSet(RkChildField<T> f) const { return isSetAt(f.index); }
+  template <class T> bool isSet(RkListField<T> f) const { return isSetAt(f.index); }
+  /// The text, or null when absent; valid until the field changes.
+  const char* getcstr(RkTextField f) const { return isSetAt(f.index) ? slots_[f.index].text : nullptr; }
+  std::string getstring(RkTextField f) const { const char* s = getcstr(f); return s ? s : ""; }
+  std::int64_t getint64(RkIntField f) const { return isSetAt(f.index) ? slots_[f.index].number : 0; }
+  template <class E> std::int64_t getint64(RkEnumField<E> f) const {
+    return isSetAt(f.index) ? slots_[f.index].number : 0;
+  }
+  template <class E> E getenum(RkEnumField<E> f) const { return static_cast<E>(getint64(f)); }
+  void setstring(RkTextField f, std::string_view value) { setTextAt(f.index, value); }
+  void setint64(RkIntField f, std::int64_t value) { setNumberAt(f.index, value); }
+  template <class E> void setenum(RkEnumField<E> f, E value) {
+    setNumberAt(f.index, static_cast<std::int64_t>(value));
+  }
+  template <class T> RkList<T> getlistobject(RkListField<T> f, bool create = false) {
+    if (create) makeList(f.index);
+    return RkList<T>(this, f.index);
+  }
+  template <class T> RkList<const T> getlistobject(RkListField<T> f) const {
+    return RkList<const T>(this, f.index);
+  }
+  template <class T> T* getObjectAccessor(RkChildField<T> f, bool create = false) {
+    return static_cast<T*>(childAt(f.index, create));
+  }
+  template <class T> const T* getObjectAccessor(RkChildField<T> f) const {
+    return isSetAt(f.index) ? static_cast<const T*>(slots_[f.index].child) : nullptr;
+  }
+  /// Removes a field's value; it reads as absent again.
+  void unset(unsigned index);
+
+  /// Makes the message empty: every field absent.
+  void clear();
+  /// A deep copy of the same class.
+  std::unique_ptr<RkMessageBase> clone() const;
+
+  /// Same class and the same fields set to equal values, children compared deeply.
+  friend OXICU_API bool operator==(const RkMessageBase& a, const RkMessageBase& b);
+  friend bool operator!=(const RkMessageBase& a, const RkMessageBase& b) { return !(a == b); }
+
+  // Storage access for the list view.
+  const rk_detail::Items* listAt(unsigned index) const {
+    return isSetAt(index) ? slots_[index].list : nullptr;
+  }
+  rk_detail::Items& makeList(unsigned index);
+  RkMessageBase& appendTo(unsigned index);
+  bool isSetAt(unsigned index) const { return (set_ >> index) & 1u; }
+
+ protected:
+  RkMessageBase(const RkClassInfo& info, rk_detail::Slot* slots) : info_(&info), slots_(slots) {}
+  /// Copies every field of `other` (same class) into this empty message.
+  void copyFrom(const RkMessageBase& other);
+  /// Replaces this message's fields by copies of `other`'s; safe for self.
+  void assignFrom(const RkMessageBase& other);
+  /// Frees every field; called by each class's destructor.
+  void release() noexcept;
+
+ private:
+  void setTextAt(unsigned index, std::string_view value);
+  void setNumberAt(unsigned index, std::int64_t value);
+  RkMessageBase* childAt(unsigned index, bool create);
+
+  const RkClassInfo* info_;
+  rk_detail::Slot* slots_;  // the derived class's inline storage
+  std::uint32_t set_ = 0;   // one bit per field: present
+};
+
+template <class T>
+bool RkList<T>::isSet() const { return owner_->isSetAt(index_); }
+template <class T>
+const rk_detail::Items* RkList<T>::items() const { return owner_->listAt(index_); }
+template <class T>
+template <class U, class>
+U& RkList<T>::append() { return static_cast<U&>(owner_->appendTo(index_)); }
+
+/// Decodes XML text into a message of the class that the root element names.
+/// Refused (null): malformed XML, an unknown root element, an enumeration value
+/// with no such name, an integer attribute that is not a decimal 64-bit number,
+/// elements nested deeper than kMaxDepth. Unknown attributes and elements are
+/// ignored; DTD entities are never expanded.
+class OXICU_API XMLDecoder {
+ public:
+  /// Deepest element nesting accepted, root included. Real layouts are about ten
+  /// levels deep; 256 is where strict mainstream parsers stop as well.
+  static constexpr int kMaxDepth = 256;
+
+  /// 0 when ready.
+  int initialize();
+  /// A new message owned by the caller, or null. `context` is unused (null).
+  RkMessageBase* unSerialize(const std::string& text, void* context);
+};
+
+/// Encodes a message as XML: scalar fields as attributes in declared order,
+/// then child elements in declared order, lists in list order.
+class OXICU_API XMLEncoder {
+ public:
+  /// Replaces `out` by the document text of `message`; 0 on success, -1 for a
+  /// null message, an enumeration value with no name, or nesting deeper than
+  /// XMLDecoder::kMaxDepth. `compact` leaves out indentation and line breaks.
+  int serialize(const RkMessageBase* message, std::string& out, bool compact);
+};
+
+/// Readiness of the encoding support.
+class OXICU_API XMLSerializationSupport {
+ public:
+  /// 0 when ready.
+  static int initialize();
+};
+
+/// The class whose root element is `rootName`, or null.
+OXICU_API const RkClassInfo* RkFindClass(std::string_view rootName);
+
+#endif  // OXINSTALLCOMMONUTILS_PLATFORM_XMLMESSAGES_H

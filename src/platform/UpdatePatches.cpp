@@ -1,0 +1,54 @@
+// Schema tables of the message classes, expanded from the field lists of the
+// public header.
+
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+namespace UpdatePatches {
+namespace {
+#define OXICU_ENUM_ENTRY(name, value) {#name, value},
+constexpr RkEnumValue kDirectoryTypes[] = {OXICU_DIRECTORY_TYPES(OXICU_ENUM_ENTRY)};
+constexpr RkEnumValue kFileTypes[] = {OXICU_FILE_TYPES(OXICU_ENUM_ENTRY)};
+#undef OXICU_ENUM_ENTRY
+const RkEnumInfo kDirectoryTypeInfo{kDirectoryTypes, std::size(kDirectoryTypes)};
+const RkEnumInfo kFileTypeInfo{kFileTypes, std::size(kFileTypes)};
+
+const RkEnumInfo* EnumInfoOf(DirectoryType*) { return &kDirectoryTypeInfo; }
+const RkEnumInfo* EnumInfoOf(FileType*) { return &kFileTypeInfo; }
+}  // namespace
+
+const RkEnumInfo& DirectoryTypeInfo() { return kDirectoryTypeInfo; }
+const RkEnumInfo& FileTypeInfo() { return kFileTypeInfo; }
+}  // namespace UpdatePatches
+
+#define OXICU_FIELD_ENUM_Text(type) nullptr
+#define OXICU_FIELD_ENUM_Int(type) nullptr
+#define OXICU_FIELD_ENUM_Enum(type) ::UpdatePatches::EnumInfoOf(static_cast<type*>(nullptr))
+#define OXICU_FIELD_ENUM_Child(type) nullptr
+#define OXICU_FIELD_ENUM_List(type) nullptr
+#define OXICU_FIELD_CLASS_Text(type) nullptr
+#define OXICU_FIELD_CLASS_Int(type) nullptr
+#define OXICU_FIELD_CLASS_Enum(type) nullptr
+#define OXICU_FIELD_CLASS_Child(type) &type::info
+#define OXICU_FIELD_CLASS_List(type) &type::info
+#define OXICU_FIELD_INFO(name, kind, type) \
+  {#name, RkFieldKind::kind, OXICU_FIELD_ENUM_##kind(type), OXICU_FIELD_CLASS_##kind(type)},
+
+#define OXICU_DEFINE_MESSAGE(ns, cls)                                                   \
+  const ::RkClassInfo& ns::cls::info() {                                               \
+    static const ::RkFieldInfo fields[] = {OXICU_FIELDS_##ns##_##cls(OXICU_FIELD_INFO)}; \
+    static const ::RkClassInfo classInfo{#ns "_" #cls, fields, std::size(fields),       \
+                                         []() -> ::RkMessageBase* { return new cls(); }}; \
+    return classInfo;                                                                   \
+  }
+
+OXICU_MESSAGE_CLASSES(OXICU_DEFINE_MESSAGE)
+
+const RkClassInfo* RkFindClass(std::string_view rootName) {
+#define OXICU_CLASS_INFO(ns, cls) &ns::cls::info,
+  static const RkClassInfo& (*const classes[])() = {OXICU_MESSAGE_CLASSES(OXICU_CLASS_INFO)};
+#undef OXICU_CLASS_INFO
+  for (auto info : classes) {
+    if (rootName == info().rootName) return &info();
+  }
+  return nullptr;
+}
