@@ -140,6 +140,7 @@ class PatchInformation;
     ~cls() override { release(); }                                              \
                                                                                 \
    private:                                                                     \
+    static_assert(kFieldCount_ < 32, "one presence bit per field");            \
     ::rk_detail::Slot slots_[kFieldCount_];                                     \
   };                                                                            \
   }

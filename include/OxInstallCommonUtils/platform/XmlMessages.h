@@ -185,7 +185,8 @@ class OXICU_API RkMessageBase {
   /// A deep copy of the same class.
   std::unique_ptr<RkMessageBase> clone() const;
 
-  /// Same class and the same fields set to equal values, children compared deeply.
+  /// Same class and the same fields set to equal values, children compared
+  /// deeply. An empty list equals an absent one: XML cannot tell them apart.
   friend OXICU_API bool operator==(const RkMessageBase& a, const RkMessageBase& b);
   friend bool operator!=(const RkMessageBase& a, const RkMessageBase& b) { return !(a == b); }
 
@@ -195,7 +196,7 @@ class OXICU_API RkMessageBase {
   }
   rk_detail::Items& makeList(unsigned index);
   RkMessageBase& appendTo(unsigned index);
-  bool isSetAt(unsigned index) const { return (set_ >> index) & 1u; }
+  bool isSetAt(unsigned index) const { return index < 32 && ((set_ >> index) & 1u); }
 
  protected:
   RkMessageBase(const RkClassInfo& info, rk_detail::Slot* slots) : info_(&info), slots_(slots) {}
@@ -207,9 +208,12 @@ class OXICU_API RkMessageBase {
   void release() noexcept;
 
  private:
+  friend struct RkCodec;  // the decoder and encoder work on the storage directly
+
   void setTextAt(unsigned index, std::string_view value);
   void setNumberAt(unsigned index, std::int64_t value);
   RkMessageBase* childAt(unsigned index, bool create);
+  void freeSlot(unsigned index) noexcept;
 
   const RkClassInfo* info_;
   rk_detail::Slot* slots_;  // the derived class's inline storage
