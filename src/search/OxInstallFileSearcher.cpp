@@ -1,0 +1,211 @@
+#include <OxInstallCommonUtils/FileSearcher.h>
+
+#include <OxInstallCommonUtils/platform/EvDebug.h>
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
+#include <unistd.h>
+
+namespace OxInstallCommonUtils {
+namespace {
+
+constexpr char kSeparator = '/';
+constexpr int kListLevel = 16;
+constexpr int kWalkLevel = 20;
+
+// What a search has put into the caller's output vector, so that the "already
+// there" test stays cheap when thousands of paths are found. The index holds
+// positions in the vector (its strings move when it grows, positions do not),
+// is built only once the vector is past a handful of paths, and catches up
+// with paths appended since its last use.
+class FoundPaths {
+ public:
+  explicit FoundPaths(std::vector<std::string>& paths)
+      : paths_(paths), index_(0, Hash{this}, Equal{this}) {}
+  FoundPaths(const FoundPaths&) = delete;  // the index's functors point back here
+  FoundPaths& operator=(const FoundPaths&) = delete;
+
+  bool Contains(std::string_view path) {
+    if (indexed_ == 0 && paths_.size() <= kLinearLimit) {
+      for (const std::string& known : paths_) {
+        if (known == path) return true;
+      }
+      return false;
+    }
+    for (; indexed_ < paths_.size(); ++indexed_) index_.insert(indexed_);
+    probe_ = path;
+    return index_.count(kProbe) != 0;
+  }
+
+  void Add(std::string path) { paths_.push_back(std::move(path)); }
+
+ private:
+  static constexpr std::size_t kLinearLimit = 16;
+  // Stands for the path being looked up, which is not in the vector.
+  static constexpr std::size_t kProbe = static_cast<std::size_t>(-1);
+
+  std::string_view At(std::size_t position) const {
+    return position == kProbe ? probe_ : std::string_view(paths_[position]);
+  }
+  struct Hash {
+    const FoundPaths* self;
+    std::size_t operator()(std::size_t position) const {
+      return std::hash<std::string_view>()(self->At(position));
+    }
+  };
+  struct Equal {
+    const FoundPaths* self;
+    bool operator()(std::size_t a, std::size_t b) const { return self->At(a) == self->At(b); }
+  };
+
+  std::vector<std::string>& paths_;
+  std::unordered_set<std::size_t, Hash, Equal> index_;
+  std::size_t indexed_ = 0;
+  std::string_view probe_;
+};
+
+bool Search(EvDebug& log, FoundPaths& found, const std::string& filename,
+            std::string currentDirectory, int levelsToSearch) {
+  static const char kFunction[] = "SearchDirectoryForFile";
+  log.DebugLvl(kFunction, kListLevel,
+               "Called function with filename [%s], currentDirectory [%s], levelsToSearch [%d]",
+               filename.c_str(), currentDirectory.c_str(), levelsToSearch);
+  if (filename.empty() || currentDirectory.empty()) return false;
+  // Every directory gets its separator, a one-letter relative name included,
+  // so that names are never glued to it.
+  if (currentDirectory.back() != kSeparator) currentDirectory += kSeparator;
+
+  if (levelsToSearch > 1) {
+    std::vector<std::string> subdirectories;
+    GetListOfDirectories(log, subdirectories, currentDirectory);
+    bool added = false;
+    for (std::string& subdirectory : subdirectories) {
+      added |= Search(log, found, filename, std::move(subdirectory), levelsToSearch - 1);
+    }
+    return added;
+  }
+
+  std::vector<filedata> entries;
+  GetListOfFiles(log, entries, currentDirectory);
+  for (const filedata& entry : entries) {
+    if (entry.name != filename) continue;
+    std::string path = std::move(currentDirectory);
+    path += filename;
+    if (found.Contains(path)) return false;
+    log.DebugLvl(kFunction, kListLevel, "Path found: [%s]", path.c_str());
+    found.Add(std::move(path));
+    return true;  // a directory holds one entry of a name
+  }
+  return false;
+}
+
+}  // namespace
+
+CLmError populateData(const char* directory, const char* name, bool isDirectory, void* context) {
+  // The walker passes no log through; this one has no file and its messages
+  // go nowhere unless a build wires it up.
+  EvDebug log(static_cast<EvDebugFileInstance*>(nullptr));
+  if (directory && name && context) {
+    log.DebugLvl("populateData", kWalkLevel, "Walking through folder [%s%c%s]", directory,
+                 kSeparator, name);
+    static_cast<std::vector<filedata>*>(context)->emplace_back(name, isDirectory);
+    return CLmError::Success();
+  }
+  log.Debug("populateData", "At lease one input param [%s], [%s] or context is empty.",
+            directory ? directory : "NULL", name ? name : "NULL");
+  return FXErrorUtil::ErrorHResult(
+      FXCodeLocation{"OxInstallFileSearcher",
+                     "CLmError OxInstallCommonUtils::populateData(const char*, const char*, "
+                     "bool, void*)",
+                     20},
+      -1, "Invalid input param detected.");
+}
+
+bool GetListOfFiles(EvDebug& log, std::vector<filedata>& files, std::string currentDirectory) {
+  log.DebugLvl("GetListOfFiles", kListLevel, "Called function with currentDirectory [%s]",
+               currentDirectory.c_str());
+  const CLmError result = CLmDirectory::Walk(currentDirectory, &files, 0, true, populateData);
+  return !result.IsError();
+}
+
+bool GetListOfDirectories(EvDebug& log, std::vector<std::string>& directories,
+                          std::string currentDirectory) {
+  static const char kFunction[] = "GetListOfDirectories";
+  log.DebugLvl(kFunction, kListLevel, "Called function with currentDirectory [%s]",
+               currentDirectory.c_str());
+  std::vector<filedata> entries;
+  GetListOfFiles(log, entries, currentDirectory);  // a walker error keeps what was listed
+
+  bool found = false;
+  for (const filedata& entry : entries) {
+    if (!entry.isDirectory) continue;
+    found = true;
+    std::string path;
+    path.reserve(currentDirectory.size() + entry.name.size() + 1);
+    path += currentDirectory;
+    path += entry.name;
+    path += kSeparator;
+    directories.push_back(std::move(path));
+  }
+  if (log.getDebugLevel() >= kListLevel) {
+    for (const std::string& directory : directories) {
+      log.DebugLvl(kFunction, kListLevel, "Directory found: %s", directory.c_str());
+    }
+  }
+  return found;
+}
+
+bool SearchDirectoryForFile(EvDebug& log, std::vector<std::string>& paths, std::string filename,
+                            std::string currentDirectory, int levelsToSearch) {
+  FoundPaths found(paths);
+  return Search(log, found, filename, std::move(currentDirectory), levelsToSearch);
+}
+
+bool GetLevelsToFileFromRoot(EvDebug& log, int& levels, const std::string& path,
+                             const std::string& filename, const std::string& root) {
+  static const char kFunction[] = "GetLevelsToFileFromRoot";
+  log.DebugLvl(kFunction, kListLevel, "Called function with path [%s], filename [%s], root [%s]",
+               path.c_str(), filename.c_str(), root.c_str());
+  if (path.empty() || filename.empty() || root.empty()) return false;
+
+  levels = 0;
+  bool inElement = false;
+  std::size_t length = 0;
+  // A root as long as the path or longer leaves nothing to count.
+  for (std::size_t i = root.size(); i < path.size(); ++i) {
+    if (path[i] == kSeparator) {
+      if (inElement && length >= 1) ++levels;
+      length = 0;
+      inElement = false;
+    } else {
+      inElement = true;
+      ++length;
+    }
+  }
+  if (inElement) ++levels;
+  log.DebugLvl(kFunction, kListLevel, "Levels to file is [%d]", levels);
+  return true;
+}
+
+bool GetLastPathElement(EvDebug& log, std::string& element, std::string path) {
+  static const char kFunction[] = "GetLastPathElement";
+  log.DebugLvl(kFunction, kListLevel, "Called function with path [%s]", path.c_str());
+  if (path.empty()) return false;
+
+  std::size_t end = path.size();  // one past the element's last character
+  if (path[end - 1] == kSeparator) --end;
+  const std::size_t slash = end == 0 ? std::string::npos : path.rfind(kSeparator, end - 1);
+  const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+  element = path.substr(begin, end - begin);
+  log.DebugLvl(kFunction, kListLevel, "Last element is [%s]", element.c_str());
+  return true;
+}
+
+int OxInstallAccess(const char* path, int mode) { return access(path, mode); }
+
+int OxInstallmystat(const char* path, struct stat* buffer) { return stat(path, buffer); }
+
+}  // namespace OxInstallCommonUtils
