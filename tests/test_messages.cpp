@@ -1,0 +1,275 @@
+// The message layer: field access, copies, decoding, encoding and refusal of
+// bad documents.
+
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using UpdatePatches::CacheHierarchy;
+using UpdatePatches::Folder;
+using UpdatePatches::FolderStruct;
+using UpdatePatches::SPVersion;
+
+std::unique_ptr<RkMessageBase> Decode(const std::string& text) {
+  XMLDecoder decoder;
+  EXPECT_EQ(decoder.initialize(), 0);
+  return std::unique_ptr<RkMessageBase>(decoder.unSerialize(text, nullptr));
+}
+
+std::string Encode(const RkMessageBase& message, bool compact = false) {
+  std::string text;
+  EXPECT_EQ(XMLEncoder().serialize(&message, text, compact), 0);
+  return text;
+}
+
+// Runs `work` on a thread whose stack is 1 MB, so deep recursion fails loudly.
+void OnSmallStack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1 << 20);
+  pthread_t thread;
+  auto call = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, call, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+// A hierarchy whose elements nest `depth` levels, root included.
+std::string NestedDocument(int depth) {
+  std::string text = "<UpdatePatches_CacheHierarchy><FolderStruct>";
+  for (int i = 2; i < depth; ++i) text += "<Directory Name=\"d\">";
+  for (int i = 2; i < depth; ++i) text += "</Directory>";
+  return text + "</FolderStruct></UpdatePatches_CacheHierarchy>";
+}
+
+TEST(Messages, AbsentFieldsReadAsEmptyAndSettingMarksThemPresent) {
+  Folder folder;
+  EXPECT_FALSE(folder.isSet("Name"));
+  EXPECT_EQ(folder.getstring("Name"), "");
+  EXPECT_EQ(folder.getcstr(Folder::kName), nullptr);
+  EXPECT_EQ(folder.getint64("NoSuchField"), 0);
+  EXPECT_TRUE(folder.getlistobject(Folder::kDirectory).empty());
+  EXPECT_FALSE(folder.isSet(Folder::kDirectory));  // reading does not create
+
+  folder.setstring("Name", "");
+  EXPECT_TRUE(folder.isSet(Folder::kName));
+  EXPECT_STREQ(folder.getcstr(Folder::kName), "");
+  folder.setstring(Folder::kName, "OxMedia");
+  EXPECT_EQ(folder.getstring("Name"), "OxMedia");
+
+  folder.getlistobject("File", true);
+  EXPECT_TRUE(folder.isSet("File"));
+  EXPECT_TRUE(folder.getlistobject(Folder::kFile).empty());
+  folder.getlistobject(Folder::kDirectory).append().setstring(Folder::kName, "child");
+  EXPECT_EQ(folder.getlistobject("Directory", false).size(), 1u);
+  EXPECT_EQ(folder.getlistobject(Folder::kDirectory)[0].getstring("Name"), "child");
+
+  // A by-name list of a field that is no list reads as empty and refuses to grow.
+  auto notAList = folder.getlistobject("Name", true);
+  EXPECT_TRUE(notAList.empty());
+  EXPECT_THROW(notAList.append(), std::invalid_argument);
+
+  FolderStruct folderStruct;
+  EXPECT_EQ(folderStruct.getObjectAccessor(FolderStruct::kValidFrom), nullptr);
+  SPVersion* from = folderStruct.getObjectAccessor(FolderStruct::kValidFrom, true);
+  ASSERT_NE(from, nullptr);
+  EXPECT_TRUE(folderStruct.isSet("ValidFrom"));
+  EXPECT_EQ(folderStruct.getObjectAccessor("ValidFrom", false), from);
+  from->setint64("Major", 16);
+  EXPECT_EQ(folderStruct.getObjectAccessor(FolderStruct::kValidFrom)->getint64(SPVersion::kMajor), 16);
+
+  folderStruct.clear();
+  EXPECT_FALSE(folderStruct.isSet(FolderStruct::kValidFrom));
+}
+
+TEST(Messages, CopiesAreDeepAndAssignmentIsSafeForItself) {
+  Folder original;
+  original.setstring(Folder::kKey, "VERSION");
+  original.getlistobject(Folder::kDirectory).append().setstring(Folder::kName, "inner");
+
+  Folder copy(original);
+  Folder assigned;
+  assigned.setstring(Folder::kName, "replaced");
+  assigned = original;
+  std::unique_ptr<RkMessageBase> cloned = original.clone();
+  original.getlistobject(Folder::kDirectory)[0].setstring(Folder::kName, "changed");
+  original.setstring(Folder::kKey, "BUILD");
+
+  for (const RkMessageBase* message : {static_cast<RkMessageBase*>(&copy),
+                                       static_cast<RkMessageBase*>(&assigned), cloned.get()}) {
+    const auto& folder = static_cast<const Folder&>(*message);
+    EXPECT_STREQ(folder.getcstr(Folder::kKey), "VERSION");
+    EXPECT_FALSE(folder.isSet(Folder::kName));
+    EXPECT_STREQ(folder.getlistobject(Folder::kDirectory)[0].getcstr(Folder::kName), "inner");
+  }
+  assigned = assigned;
+  EXPECT_STREQ(assigned.getcstr(Folder::kKey), "VERSION");
+  EXPECT_TRUE(copy == assigned);
+  EXPECT_FALSE(copy == original);
+}
+
+TEST(Messages, RootElementNamesTheClass) {
+  struct Case {
+    const char* text;
+    const char* className;
+  };
+  const Case cases[] = {
+      {"<UpdatePatches_CacheHierarchy/>", "UpdatePatches_CacheHierarchy"},
+      {"<UpdatePatches_SPVersion Major=\"16\"/>", "UpdatePatches_SPVersion"},
+      {"<UpdatePatches_FullVersion/>", "UpdatePatches_FullVersion"},
+      {"<OxInstallManager_PatchInformation spVersion=\"16.1\"/>", "OxInstallManager_PatchInformation"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><UpdatePatches_FolderStruct/>", "UpdatePatches_FolderStruct"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto message = Decode(c.text);
+    ASSERT_TRUE(message);
+    EXPECT_STREQ(message->className(), c.className);
+  }
+}
+
+TEST(Messages, DecodesFieldsAndIgnoresWhatItDoesNotKnow) {
+  const auto message = Decode(
+      "<UpdatePatches_FullVersion Extra=\"1\">\n"
+      "  <Unknown><Deeper/></Unknown>\n"
+      "  <spVersion Major=\"-16\" Minor=\"1\" FriendlyName=\"A &amp; B &lt;&quot;&gt; &#x1F600;\" "
+      "Timestamp=\"9223372036854775807\" Colour=\"red\">some text</spVersion>\n"
+      "  <cumulativeUpdatePackVersion Number=\"2\" TransactionId=\"5678\"/>\n"
+      "</UpdatePatches_FullVersion>");
+  ASSERT_TRUE(message);
+  auto& full = static_cast<UpdatePatches::FullVersion&>(*message);
+  const SPVersion* sp = full.getObjectAccessor(UpdatePatches::FullVersion::kspVersion);
+  ASSERT_NE(sp, nullptr);
+  EXPECT_EQ(sp->getint64(SPVersion::kMajor), -16);
+  EXPECT_EQ(sp->getint64("Timestamp"), INT64_MAX);
+  EXPECT_EQ(sp->getstring(SPVersion::kFriendlyName), "A & B <\"> \xF0\x9F\x98\x80");
+  EXPECT_FALSE(sp->isSet(SPVersion::kBuild));
+  EXPECT_EQ(full.getObjectAccessor("cumulativeUpdatePackVersion", false)->getint64("TransactionId"), 5678);
+}
+
+TEST(Messages, RefusesBadDocuments) {
+  const std::string deepest = NestedDocument(XMLDecoder::kMaxDepth);
+  const std::string tooDeep = NestedDocument(XMLDecoder::kMaxDepth + 1);
+  std::string tooDeepUnknown = "<UpdatePatches_CacheHierarchy>";
+  for (int i = 0; i < XMLDecoder::kMaxDepth; ++i) tooDeepUnknown += "<x>";
+  for (int i = 0; i < XMLDecoder::kMaxDepth; ++i) tooDeepUnknown += "</x>";
+  tooDeepUnknown += "</UpdatePatches_CacheHierarchy>";
+  struct Case {
+    std::string text;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"not xml", false},
+      {"<UpdatePatches_SPVersion Major=\"1\">", false},                     // unclosed
+      {"<UpdatePatches_SPVersion/><UpdatePatches_SPVersion/>", false},      // two roots
+      {"<UpdatePatches_Nothing/>", false},
+      {"<CacheHierarchy/>", false},                                         // element, not root, name
+      {"<UpdatePatches_CacheDirectoryType Type=\"NO_SUCH_ROLE\"/>", false},
+      {"<UpdatePatches_CacheDirectoryType Type=\"media_root\"/>", false},   // names are exact
+      {"<UpdatePatches_CacheDirectoryType Type=\"1\"/>", false},
+      {"<UpdatePatches_SPVersion Major=\"12a\"/>", false},
+      {"<UpdatePatches_SPVersion Major=\"\"/>", false},
+      {"<UpdatePatches_SPVersion Major=\" 12\"/>", false},
+      {"<UpdatePatches_SPVersion Major=\"1.5\"/>", false},
+      {"<UpdatePatches_SPVersion Major=\"9223372036854775808\"/>", false},  // above int64
+      {"<UpdatePatches_SPVersion Major=\"-9223372036854775808\"/>", true},
+      {tooDeep, false},
+      {tooDeepUnknown, false},  // unknown elements count too
+      {deepest, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    EXPECT_EQ(static_cast<bool>(Decode(c.text)), c.decodes);
+  }
+}
+
+TEST(Messages, NeverExpandsEntitiesOfADocumentTypeDefinition) {
+  const auto message = Decode(
+      "<!DOCTYPE UpdatePatches_SPVersion [<!ENTITY boom \"expanded\">]>"
+      "<UpdatePatches_SPVersion FriendlyName=\"&boom;\"/>");
+  if (message) EXPECT_EQ(message->getstring("FriendlyName").find("expanded"), std::string::npos);
+}
+
+TEST(Messages, DeepestDocumentDecodesCopiesEncodesAndDiesOnASmallStack) {
+  OnSmallStack([] {
+    auto message = Decode(NestedDocument(XMLDecoder::kMaxDepth));
+    ASSERT_TRUE(message);
+    std::unique_ptr<RkMessageBase> copy = message->clone();
+    const std::string text = Encode(*copy);
+    EXPECT_TRUE(*copy == *message);
+    copy.reset();
+    message.reset();
+    EXPECT_TRUE(Decode(text));
+    // Far deeper than the limit: refused without running out of stack.
+    EXPECT_FALSE(Decode(NestedDocument(200000)));
+  });
+}
+
+TEST(Messages, EncodesAttributesThenChildrenInDeclaredOrder) {
+  Folder folder;
+  folder.setstring(Folder::kcheckValue, "a|b");
+  folder.setstring(Folder::kName, "x&y<\"z\">\tline\nnext");
+  folder.getlistobject(Folder::kCacheDirectoryType).append().setenum(
+      UpdatePatches::CacheDirectoryType::kType, UpdatePatches::DVD_ROOT);
+  folder.getlistobject(Folder::kFile).append().setstring(UpdatePatches::File::kName, "version");
+  folder.getlistobject(Folder::kDirectory, true);  // present but empty: nothing to write
+  EXPECT_EQ(Encode(folder),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<UpdatePatches_Folder Name=\"x&amp;y&lt;&quot;z&quot;&gt;&#9;line&#10;next\" "
+            "checkValue=\"a|b\">\n"
+            "    <File Name=\"version\"/>\n"
+            "    <CacheDirectoryType Type=\"DVD_ROOT\"/>\n"
+            "</UpdatePatches_Folder>\n");
+  const auto again = Decode(Encode(folder, true));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(*again == folder);  // an empty list equals an absent one
+}
+
+TEST(Messages, EncodingRefusesWhatCouldNotBeDecodedAgain) {
+  std::string text = "unchanged";
+  XMLEncoder encoder;
+  EXPECT_EQ(encoder.serialize(nullptr, text, false), -1);
+  UpdatePatches::CacheFileType role;
+  role.setint64("Type", 999);  // no role has this value
+  EXPECT_EQ(encoder.serialize(&role, text, false), -1);
+  Folder deep;
+  Folder* at = &deep;
+  for (int i = 0; i < XMLDecoder::kMaxDepth; ++i) at = &at->getlistobject(Folder::kDirectory).append();
+  EXPECT_EQ(encoder.serialize(&deep, text, false), -1);
+  EXPECT_EQ(text, "unchanged");
+}
+
+TEST(Messages, VersionMessagesSurviveEncodeThenDecode) {
+  UpdatePatches::FullVersion full;
+  SPVersion* sp = full.getObjectAccessor(UpdatePatches::FullVersion::kspVersion, true);
+  for (const char* field : {"Major", "Minor", "RevisionId", "TransactionId", "Version", "ReleaseId",
+                            "Build", "Timestamp"}) {
+    sp->setint64(field, -7);
+  }
+  sp->setstring(SPVersion::kFriendlyName, "Service Pack 16 \"a\" & more\r");
+  full.getObjectAccessor(UpdatePatches::FullVersion::kcumulativeUpdatePackVersion, true)
+      ->setint64(UpdatePatches::UpdatePack::kNumber, 2);
+  OxInstallManager::PatchInformation patch;
+  patch.setstring("spVersion", "16.1");
+  patch.setint64("transactionID", 1234);
+  for (const RkMessageBase* message : {static_cast<const RkMessageBase*>(&full),
+                                       static_cast<const RkMessageBase*>(&patch)}) {
+    const auto again = Decode(Encode(*message));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again == *message);
+  }
+}
+
+}  // namespace
