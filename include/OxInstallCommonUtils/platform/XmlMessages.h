@@ -33,7 +33,7 @@ struct RkEnumValue {
   const char* name;
   std::int64_t value;
 };
-struct RkEnumInfo {
+struct OXICU_API RkEnumInfo {
   const RkEnumValue* values;
   std::size_t count;
   /// The value's name, or null when no name has that value.
@@ -49,7 +49,7 @@ struct RkFieldInfo {
   const RkEnumInfo* enumInfo;               // Enum fields
   const RkClassInfo& (*messageInfo)();      // Child and List fields
 };
-struct RkClassInfo {
+struct OXICU_API RkClassInfo {
   const char* rootName;  ///< element name as a document's root: "Namespace_Class"
   const RkFieldInfo* fields;
   std::size_t fieldCount;
