@@ -1,0 +1,103 @@
+// Decoding a layout with XMLDecoder beside pugixml's own parse of the same text,
+// on the built-in side-by-side local layout and on a generated layout of about
+// 10 MB; and the memory the decoded message holds against the text's size.
+
+#include <OxInstallCommonUtils/IFolderStruct.h>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The side-by-side local layout with its version directory repeated until the
+// text reaches about `bytes`.
+std::string GeneratedLayout(std::size_t bytes) {
+  const std::string text = sm_LocalCacheSideBySide;
+  const std::size_t begin = text.rfind('\n', text.find("<Directory Key=\"VERSION\"")) + 1;
+  const std::string closing = "\n                </Directory>\n";  // the version directory's end
+  const std::size_t end = text.find(closing, begin) + closing.size();
+  const std::string version = text.substr(begin, end - begin);
+  std::string generated = text.substr(0, begin);
+  while (generated.size() + version.size() < bytes) generated += version;
+  return generated + text.substr(end);
+}
+
+const std::string& Text(int which) {
+  static const std::string builtIn = sm_LocalCacheSideBySide;
+  static const std::string large = GeneratedLayout(10u << 20);
+  return which == 0 ? builtIn : large;
+}
+
+void BM_XmlDecoder(benchmark::State& state) {
+  const std::string& text = Text(static_cast<int>(state.range(0)));
+  XMLDecoder decoder;
+  decoder.initialize();
+  for (auto _ : state) {
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
+    if (!message) state.SkipWithError("did not decode");
+    benchmark::DoNotOptimize(message.get());
+    state.PauseTiming();  // destruction is measured on its own below
+    message.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+
+  // Memory held by one decoded message, malloc's own bookkeeping included.
+  const std::size_t before = mallinfo2().uordblks;
+  std::unique_ptr<RkMessageBase> held(decoder.unSerialize(text, nullptr));
+  const std::size_t after = mallinfo2().uordblks;
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.counters["held_per_text_byte"] = static_cast<double>(after - before) / text.size();
+}
+
+void BM_PugixmlParse(benchmark::State& state) {
+  const std::string& text = Text(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto document = std::make_unique<pugi::xml_document>();
+    const auto result = document->load_buffer(text.data(), text.size(), pugi::parse_default,
+                                              pugi::encoding_utf8);
+    if (!result) state.SkipWithError("did not parse");
+    benchmark::DoNotOptimize(document->first_child());
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_MessageDestroy(benchmark::State& state) {
+  const std::string& text = Text(static_cast<int>(state.range(0)));
+  XMLDecoder decoder;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
+    state.ResumeTiming();
+    message.reset();
+  }
+}
+
+void BM_XmlEncoder(benchmark::State& state) {
+  const std::string& text = Text(static_cast<int>(state.range(0)));
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
+  XMLEncoder encoder;
+  std::string out;
+  for (auto _ : state) {
+    encoder.serialize(message.get(), out, false);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+
+// Argument 0: the built-in layout; 1: the generated 10 MB layout.
+BENCHMARK(BM_XmlDecoder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlParse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageDestroy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XmlEncoder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
