@@ -1,0 +1,38 @@
+# cachepath find / read, on a small tree written at configure time.
+set(files_cli_dir ${CMAKE_CURRENT_BINARY_DIR}/cachepath-files)
+file(REMOVE_RECURSE ${files_cli_dir})
+file(WRITE ${files_cli_dir}/tree/a.xml "a")
+file(WRITE ${files_cli_dir}/tree/sub/a.xml "a")
+file(WRITE ${files_cli_dir}/tree/sub/b.xml "b")
+file(WRITE ${files_cli_dir}/version.xml
+  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UpdatePatches_SPVersion Major=\"16\" Minor=\"1\" FriendlyName=\"SP16a\"/>\n")
+file(WRITE ${files_cli_dir}/broken.xml "<UpdatePatches_SPVersion Major=\"16\"")
+
+# Runs cachepath with the given arguments and appends "rc=<exit code>" to its
+# output, so that one expression checks the text and the code together.
+function(files_cli_case name regex)
+  add_test(NAME cachepath_files_${name}
+    COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo rc=$?" $<TARGET_FILE:cachepath> ${ARGN})
+  set_tests_properties(cachepath_files_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${regex}")
+endfunction()
+
+files_cli_case(find_depth1 "^${files_cli_dir}/tree/a.xml\nrc=0\n$"
+  find ${files_cli_dir}/tree a.xml)
+files_cli_case(find_depth2 "^${files_cli_dir}/tree/sub/b.xml\nrc=0\n$"
+  find ${files_cli_dir}/tree/ b.xml --depth 2)
+files_cli_case(find_none "no entry named 'A.xml' at depth 1 in [^\n]*/tree\nrc=1\n$"
+  find ${files_cli_dir}/tree A.xml)
+files_cli_case(find_missing_dir "cachepath: [^\n]*/nowhere: No such file or directory\nrc=2\n$"
+  find ${files_cli_dir}/nowhere a.xml)
+files_cli_case(find_file_as_dir "cachepath: [^\n]*/version.xml: Not a directory\nrc=2\n$"
+  find ${files_cli_dir}/version.xml a.xml)
+files_cli_case(find_bad_depth "rc=2\n$"
+  find ${files_cli_dir}/tree a.xml --depth deep)
+files_cli_case(read "^UpdatePatches_SPVersion\n.*<UpdatePatches_SPVersion Major=\"16\" Minor=\"1\" FriendlyName=\"SP16a\"/>\nrc=0\n$"
+  read ${files_cli_dir}/version.xml)
+files_cli_case(read_missing "cachepath: [^\n]*/missing.xml: No such file or directory\nrc=2\n$"
+  read ${files_cli_dir}/missing.xml)
+files_cli_case(read_directory "cachepath: [^\n]*/tree: Is a directory\nrc=2\n$"
+  read ${files_cli_dir}/tree)
+files_cli_case(read_broken "cachepath: [^\n]*/broken.xml: Failed to unserialize XML\nrc=1\n$"
+  read ${files_cli_dir}/broken.xml)

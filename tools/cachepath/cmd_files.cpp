@@ -1,0 +1,104 @@
+// cachepath find, cachepath read: the directory search and the XML file reader.
+
+#include "Commands.h"
+
+#include <OxInstallCommonUtils/FileSearcher.h>
+#include <OxInstallCommonUtils/XmlFileTool.h>
+#include <OxInstallCommonUtils/platform/EvDebug.h>
+#include <OxInstallCommonUtils/platform/XmlMessages.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace cachepath {
+namespace {
+
+[[noreturn]] void FailWithReason(const std::string& path, int error) {
+  Fail(kUsage, path + ": " + std::strerror(error));
+}
+
+// The library treats an unreadable directory as an empty one; the tool says why.
+void RequireReadableDirectory(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) FailWithReason(path, errno);
+  closedir(dir);
+}
+
+void RequireReadableFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) FailWithReason(path, errno);
+  struct stat info;
+  const bool isDirectory = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+  std::fclose(file);
+  if (isDirectory) FailWithReason(path, EISDIR);
+}
+
+struct FindOptions {
+  std::string dir;
+  std::string name;
+  int depth = 1;
+};
+
+void Find(const FindOptions& options) {
+  RequireReadableDirectory(options.dir);
+  EvDebug log(nullptr, 0);
+  std::vector<std::string> paths;
+  OxInstallCommonUtils::SearchDirectoryForFile(log, paths, options.name, options.dir,
+                                               options.depth);
+  for (const std::string& path : paths) std::cout << path << '\n';
+  if (paths.empty()) {
+    Fail(kFailure, "no entry named '" + options.name + "' at depth " +
+                       std::to_string(options.depth) + " in " + options.dir);
+  }
+}
+
+void Read(const std::string& path) {
+  RequireReadableFile(path);
+  EvDebug log(nullptr, 0);
+  std::string reason;
+  log.setSink([&reason](const char*, int, const std::string& message) { reason = message; });
+  RkMessageBase* decoded = nullptr;
+  const bool ok = OxInstallCommonUtils::XmlFileTool::GetXMLFromFile(log, path.c_str(), &decoded);
+  std::unique_ptr<RkMessageBase> message(decoded);
+  if (!ok || !message) Fail(kFailure, path + ": " + (reason.empty() ? "cannot be decoded" : reason));
+
+  if (XMLSerializationSupport::initialize() != 0) Fail(kFailure, "the XML encoder is not ready");
+  std::string text;
+  if (XMLEncoder().serialize(message.get(), text, false) != 0) {
+    Fail(kFailure, path + ": the decoded " + message->className() + " cannot be encoded");
+  }
+  std::cout << message->className() << '\n' << text;
+  if (!text.empty() && text.back() != '\n') std::cout << '\n';
+}
+
+void AddFileCommands(CLI::App& app) {
+  auto* find = app.add_subcommand(
+      "find", "Print the paths of the entries named NAME that lie DEPTH - 1 levels below DIR");
+  auto findOptions = std::make_shared<FindOptions>();
+  find->add_option("DIR", findOptions->dir, "Directory to search")->required();
+  find->add_option("NAME", findOptions->name, "Entry name, letter case significant")->required();
+  find->add_option("--depth", findOptions->depth,
+                   "1 or less: the entries of DIR; 2: those of its subdirectories; ...")
+      ->capture_default_str();
+  find->callback([findOptions] { Find(*findOptions); });
+
+  auto* read = app.add_subcommand(
+      "read", "Decode an XML message file (any byte-order mark) and print its class and text");
+  auto file = std::make_shared<std::string>();
+  read->add_option("FILE", *file, "XML message file")->required();
+  read->callback([file] { Read(*file); });
+}
+
+}  // namespace
+
+CACHEPATH_REGISTER(40, AddFileCommands);
+
+}  // namespace cachepath
