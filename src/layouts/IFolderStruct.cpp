@@ -605,3 +605,35 @@ const char* IFolderStruct::GetDefaultDownloadCenterStruct(bool sideBySide, bool 
 
 }  // namespace OxInstallCommonUtils
 
+
+// ---------------------------------------------------------------------------
+// Factory functions
+
+#include <OxInstallCommonUtils/XmlCacheReader.h>
+
+#include <exception>
+#include <utility>
+
+int CreateFolderStructReader(OxInstallCommonUtils::IFolderStruct*& reader, EvDebug* log,
+                             UpdatePatches::CacheHierarchy* hierarchy,
+                             OxInstallCommonUtils::KeyMap keyMap, FullVersion version,
+                             std::string pathSeparator) {
+  try {
+    OxInstallCommonUtils::KeyMap keys(std::move(keyMap));
+    const _SPVersion servicePack(version);
+    std::string separator(std::move(pathSeparator));
+    reader = new OxInstallCommonUtils::XmlCacheReader(log, hierarchy, std::move(keys), servicePack,
+                                                      std::move(separator));
+    return 0;
+  } catch (const std::exception& error) {
+    // Without a log there is nowhere to say why; the result still tells.
+    if (log != nullptr) {
+      log->Debug("CreateFolderStructReader", "Failed to create folder struct reader. Error: %s",
+                 error.what());
+    }
+    reader = nullptr;
+    return -1;
+  }
+}
+
+void DestroyFolderStructReader(OxInstallCommonUtils::IFolderStruct* reader) { delete reader; }
