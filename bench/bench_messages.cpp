@@ -47,10 +47,10 @@ void BM_XmlDecoder(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 
-  // Memory held by one decoded message, malloc's own bookkeeping included.
-  const std::size_t before = mallinfo2().uordblks;
+  // Memory held by one decoded message, malloc's bookkeeping and mapped blocks included.
+  const std::size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
   std::unique_ptr<RkMessageBase> held(decoder.unSerialize(text, nullptr));
-  const std::size_t after = mallinfo2().uordblks;
+  const std::size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
   state.counters["text_bytes"] = static_cast<double>(text.size());
   state.counters["held_per_text_byte"] = static_cast<double>(after - before) / text.size();
 }

@@ -119,6 +119,36 @@ TEST(Messages, CopiesAreDeepAndAssignmentIsSafeForItself) {
   EXPECT_FALSE(copy == original);
 }
 
+// Decoded documents keep their storage in one block per document; changing,
+// copying and assigning such messages must behave as for messages built by hand.
+TEST(Messages, DecodedMessagesChangeCopyAndAssignLikeAnyOther) {
+  auto decoded = Decode(
+      "<UpdatePatches_Folder Name=\"top\">"
+      "<Directory Name=\"a\"><File Name=\"f\"/></Directory><Directory Name=\"b\"/>"
+      "</UpdatePatches_Folder>");
+  ASSERT_TRUE(decoded);
+  auto& top = static_cast<Folder&>(*decoded);
+  Folder& a = top.getlistobject(Folder::kDirectory)[0];
+  a.setstring(Folder::kName, a.getcstr(Folder::kName));  // replaces a text with itself
+  for (int i = 0; i < 5; ++i) top.getlistobject(Folder::kDirectory).append().setstring(Folder::kKey, "K");
+  EXPECT_EQ(top.getlistobject(Folder::kDirectory).size(), 7u);
+  EXPECT_STREQ(top.getlistobject(Folder::kDirectory)[1].getcstr(Folder::kName), "b");
+
+  Folder byHand;
+  byHand.setstring(Folder::kName, "hand");
+  Folder fromDecoded(a);  // a copy outlives the document
+  a = byHand;             // decoded storage replaced by a copy of handmade storage
+  byHand = top.getlistobject(Folder::kDirectory)[1];
+  top.getlistobject(Folder::kDirectory)[2] = top;  // an element takes a copy of its own parent
+  top.unset(Folder::kName.index);
+  EXPECT_STREQ(a.getcstr(Folder::kName), "hand");
+  EXPECT_STREQ(byHand.getcstr(Folder::kName), "b");
+  EXPECT_EQ(top.getlistobject(Folder::kDirectory)[2].getlistobject(Folder::kDirectory).size(), 7u);
+  decoded.reset();
+  EXPECT_STREQ(fromDecoded.getcstr(Folder::kName), "a");
+  EXPECT_STREQ(fromDecoded.getlistobject(Folder::kFile)[0].getcstr(UpdatePatches::File::kName), "f");
+}
+
 TEST(Messages, RootElementNamesTheClass) {
   struct Case {
     const char* text;

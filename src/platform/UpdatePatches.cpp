@@ -3,6 +3,8 @@
 
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
+#include <new>
+
 namespace UpdatePatches {
 namespace {
 #define OXICU_ENUM_ENTRY(name, value) {#name, value},
@@ -36,8 +38,10 @@ const RkEnumInfo& FileTypeInfo() { return kFileTypeInfo; }
 #define OXICU_DEFINE_MESSAGE(ns, cls)                                                   \
   const ::RkClassInfo& ns::cls::info() {                                               \
     static const ::RkFieldInfo fields[] = {OXICU_FIELDS_##ns##_##cls(OXICU_FIELD_INFO)}; \
-    static const ::RkClassInfo classInfo{#ns "_" #cls, fields, std::size(fields),       \
-                                         []() -> ::RkMessageBase* { return new cls(); }}; \
+    static const ::RkClassInfo classInfo{                                               \
+        #ns "_" #cls, fields, std::size(fields),                                        \
+        []() -> ::RkMessageBase* { return new cls(); },                                 \
+        [](void* memory) -> ::RkMessageBase* { return new (memory) cls(); }, sizeof(cls)}; \
     return classInfo;                                                                   \
   }
 

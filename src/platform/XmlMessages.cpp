@@ -2,9 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 // ---------------------------------------------------------------------------
@@ -19,7 +21,7 @@ const char* RkEnumInfo::NameOf(std::int64_t value) const {
 
 bool RkEnumInfo::ValueOf(std::string_view name, std::int64_t& value) const {
   for (std::size_t i = 0; i < count; ++i) {
-    if (name == values[i].name) {
+    if (!name.empty() && name[0] == values[i].name[0] && name == values[i].name) {
       value = values[i].value;
       return true;
     }
@@ -56,18 +58,79 @@ bool ParseInt64(std::string_view text, std::int64_t& value) {
 // ---------------------------------------------------------------------------
 // Storage
 
+// A decoded document's messages, texts and lists are carved out of a few large
+// blocks that go away with the document's root: decoding then costs a pointer
+// bump per object instead of a heap allocation.
+class rk_detail::Arena {
+ public:
+  explicit Arena(std::size_t firstBlock) : next_(firstBlock) {}
+  ~Arena() {
+    for (void* block : blocks_) ::operator delete(block);
+  }
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  void* Allocate(std::size_t bytes) {
+    bytes = (bytes + 7) & ~std::size_t{7};
+    if (bytes > left_) Grow(bytes);
+    void* memory = cursor_;
+    cursor_ += bytes;
+    left_ -= bytes;
+    return memory;
+  }
+
+ private:
+  void Grow(std::size_t bytes) {
+    const std::size_t size = std::max(next_, bytes);
+    blocks_.reserve(blocks_.size() + 1);
+    cursor_ = static_cast<char*>(::operator new(size));
+    blocks_.push_back(cursor_);
+    left_ = size;
+    next_ = size * 2;
+  }
+
+  std::vector<void*> blocks_;
+  char* cursor_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_;
+};
+
+namespace {
+rk_detail::ListRep* NewList(std::uint32_t capacity) {
+  void* memory = ::operator new(sizeof(rk_detail::ListRep) + capacity * sizeof(RkMessageBase*));
+  return new (memory) rk_detail::ListRep{0, capacity};
+}
+}  // namespace
+
+RkMessageBase::~RkMessageBase() { delete arena_; }
+
+void RkMessageBase::destroy(RkMessageBase* message) noexcept {
+  if (message->inArena()) {
+    message->~RkMessageBase();  // its memory goes with the arena
+  } else {
+    delete message;
+  }
+}
+
 void RkMessageBase::freeSlot(unsigned index) noexcept {
   if (!isSetAt(index)) return;
   rk_detail::Slot& slot = slots_[index];
+  const bool onHeap = (heap_ >> index) & 1u;
   switch (info_->fields[index].kind) {
-    case RkFieldKind::Text: delete[] slot.text; break;
-    case RkFieldKind::Child: delete slot.child; break;
-    case RkFieldKind::List: delete slot.list; break;
+    case RkFieldKind::Text:
+      if (onHeap) delete[] slot.text;
+      break;
+    case RkFieldKind::Child: destroy(slot.child); break;
+    case RkFieldKind::List:
+      for (std::uint32_t i = 0; i < slot.list->size; ++i) destroy(slot.list->items()[i]);
+      if (onHeap) ::operator delete(slot.list);
+      break;
     case RkFieldKind::Int:
     case RkFieldKind::Enum: break;
   }
   slot.number = 0;
   set_ &= ~(1u << index);
+  ownSlot(index, false);
 }
 
 void RkMessageBase::release() noexcept {
@@ -92,14 +155,18 @@ void RkMessageBase::copyFrom(const RkMessageBase& other) {
         case RkFieldKind::Enum: to.number = from.number; break;
         case RkFieldKind::Child: to.child = from.child->clone().release(); break;
         case RkFieldKind::List: {
-          auto items = std::make_unique<rk_detail::Items>();
-          items->reserve(from.list->size());
-          for (const auto& item : *from.list) items->push_back(item->clone());
-          to.list = items.release();
+          to.list = NewList(from.list->size);
+          set_ |= 1u << i;  // from here on release() frees what was copied
+          ownSlot(i, true);
+          for (std::uint32_t k = 0; k < from.list->size; ++k) {
+            to.list->items()[k] = from.list->items()[k]->clone().release();
+            ++to.list->size;
+          }
           break;
         }
       }
       set_ |= 1u << i;
+      ownSlot(i, true);
     }
   } catch (...) {
     release();  // a constructor that throws runs no destructor
@@ -113,6 +180,10 @@ void RkMessageBase::assignFrom(const RkMessageBase& other) {
   std::unique_ptr<RkMessageBase> copy = other.clone();
   for (unsigned i = 0; i < info_->fieldCount; ++i) std::swap(slots_[i], copy->slots_[i]);
   std::swap(set_, copy->set_);
+  constexpr std::uint32_t kSlotBits = ~(1u << 31);  // where each object lives stays put
+  const std::uint32_t mine = heap_;
+  heap_ = (heap_ & ~kSlotBits) | (copy->heap_ & kSlotBits);
+  copy->heap_ = (copy->heap_ & ~kSlotBits) | (mine & kSlotBits);
 }
 
 std::unique_ptr<RkMessageBase> RkMessageBase::clone() const {
@@ -127,6 +198,7 @@ void RkMessageBase::setTextAt(unsigned index, std::string_view value) {
   freeSlot(index);
   slots_[index].text = text;
   set_ |= 1u << index;
+  ownSlot(index, true);
 }
 
 void RkMessageBase::setNumberAt(unsigned index, std::int64_t value) {
@@ -143,24 +215,35 @@ RkMessageBase* RkMessageBase::childAt(unsigned index, bool create) {
   if (!create) return nullptr;
   slots_[index].child = info_->fields[index].messageInfo().create();
   set_ |= 1u << index;
+  ownSlot(index, true);
   return slots_[index].child;
 }
 
-rk_detail::Items& RkMessageBase::makeList(unsigned index) {
+rk_detail::ListRep& RkMessageBase::makeList(unsigned index) {
   if (index >= info_->fieldCount || info_->fields[index].kind != RkFieldKind::List) {
     throw std::invalid_argument("RkMessageBase: not a list field");
   }
   if (!isSetAt(index)) {
-    slots_[index].list = new rk_detail::Items();
+    slots_[index].list = NewList(0);
     set_ |= 1u << index;
+    ownSlot(index, true);
   }
   return *slots_[index].list;
 }
 
 RkMessageBase& RkMessageBase::appendTo(unsigned index) {
-  rk_detail::Items& items = makeList(index);
-  items.emplace_back(info_->fields[index].messageInfo().create());
-  return *items.back();
+  rk_detail::ListRep* list = &makeList(index);
+  if (list->size == list->capacity) {
+    rk_detail::ListRep* grown = NewList(std::max<std::uint32_t>(4, list->capacity * 2));
+    std::copy(list->items(), list->items() + list->size, grown->items());
+    grown->size = list->size;
+    if ((heap_ >> index) & 1u) ::operator delete(list);
+    slots_[index].list = list = grown;
+    ownSlot(index, true);
+  }
+  std::unique_ptr<RkMessageBase> item(info_->fields[index].messageInfo().create());
+  list->items()[list->size++] = item.get();
+  return *item.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -238,12 +321,12 @@ bool operator==(const RkMessageBase& a, const RkMessageBase& b) {
   const RkClassInfo& info = a.classInfo();
   for (unsigned i = 0; i < info.fieldCount; ++i) {
     if (info.fields[i].kind == RkFieldKind::List) {
-      const rk_detail::Items* x = a.listAt(i);
-      const rk_detail::Items* y = b.listAt(i);
-      const std::size_t size = x ? x->size() : 0;
-      if (size != (y ? y->size() : 0)) return false;
-      for (std::size_t k = 0; k < size; ++k) {
-        if (!(*(*x)[k] == *(*y)[k])) return false;
+      const rk_detail::ListRep* x = a.listAt(i);
+      const rk_detail::ListRep* y = b.listAt(i);
+      const std::uint32_t size = x ? x->size : 0;
+      if (size != (y ? y->size : 0)) return false;
+      for (std::uint32_t k = 0; k < size; ++k) {
+        if (!(*x->items()[k] == *y->items()[k])) return false;
       }
       continue;
     }
@@ -276,13 +359,32 @@ struct RkCodec {
 
   static int FindField(const RkClassInfo& info, const char* name, bool element) {
     for (std::size_t i = 0; i < info.fieldCount; ++i) {
-      const RkFieldKind kind = info.fields[i].kind;
-      const bool isElement = kind == RkFieldKind::Child || kind == RkFieldKind::List;
-      if (isElement == element && std::strcmp(info.fields[i].name, name) == 0) {
+      const RkFieldInfo& field = info.fields[i];
+      const bool isElement = field.kind == RkFieldKind::Child || field.kind == RkFieldKind::List;
+      if (isElement == element && field.name[0] == name[0] && std::strcmp(field.name, name) == 0) {
         return static_cast<int>(i);
       }
     }
     return -1;
+  }
+
+  struct DecodeState {
+    rk_detail::Arena* arena;
+    std::vector<std::uint8_t> childFields;  // field of each child element, stack-wise
+  };
+  static constexpr std::uint8_t kUnknown = 0xFF;
+
+  static char* ArenaText(rk_detail::Arena& arena, const char* text) {
+    const std::size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(arena.Allocate(length + 1));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+  }
+
+  static RkMessageBase* ArenaMessage(rk_detail::Arena& arena, const RkClassInfo& info) {
+    RkMessageBase* message = info.createAt(arena.Allocate(info.size));
+    message->heap_ |= 1u << 31;
+    return message;
   }
 
   static pugi::xml_node NextElement(pugi::xml_node node) {
@@ -317,8 +419,10 @@ struct RkCodec {
     }
   }
 
-  // Fills `message` from `node`, which lies at `depth` (the root is 1).
-  static bool Decode(pugi::xml_node node, RkMessageBase& message, int depth) {
+  // Fills `message` from `node`, which lies at `depth` (the root is 1). New
+  // storage comes from the state's arena.
+  static bool Decode(pugi::xml_node node, RkMessageBase& message, int depth, DecodeState& state) {
+    rk_detail::Arena& arena = *state.arena;
     const RkClassInfo& info = message.classInfo();
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
@@ -329,7 +433,11 @@ struct RkCodec {
       const char* value = attribute.value();
       std::int64_t number = 0;
       switch (field.kind) {
-        case RkFieldKind::Text: message.setTextAt(index, value); break;
+        case RkFieldKind::Text:
+          message.freeSlot(index);
+          message.slots_[index].text = ArenaText(arena, value);
+          message.set_ |= 1u << index;
+          break;
         case RkFieldKind::Int:
           if (!ParseInt64(value, number)) return false;
           message.setNumberAt(index, number);
@@ -342,25 +450,55 @@ struct RkCodec {
         case RkFieldKind::List: break;
       }
     }
+
+    // First pass: which field each child element fills, and how long each
+    // list gets, so every list is allocated once at its final size.
+    const std::size_t first = state.childFields.size();
+    std::uint32_t counts[32] = {};
     for (pugi::xml_node child = FirstElement(node); child; child = NextElement(child)) {
       if (depth + 1 > kMaxDepth) return false;
       const int found = FindField(info, child.name(), true);
-      if (found < 0) {
+      state.childFields.push_back(found < 0 ? kUnknown : static_cast<std::uint8_t>(found));
+      if (found >= 0) ++counts[found];
+    }
+    for (unsigned i = 0; i < info.fieldCount; ++i) {
+      if (counts[i] == 0 || info.fields[i].kind != RkFieldKind::List) continue;
+      void* memory = arena.Allocate(sizeof(rk_detail::ListRep) + counts[i] * sizeof(RkMessageBase*));
+      message.slots_[i].list = new (memory) rk_detail::ListRep{0, counts[i]};
+      message.set_ |= 1u << i;
+    }
+
+    std::size_t next = first;
+    for (pugi::xml_node child = FirstElement(node); child; child = NextElement(child)) {
+      const std::uint8_t field = state.childFields[next++];
+      if (field == kUnknown) {
         // Unknown elements are ignored, but still count against the depth limit.
         if (!SubtreeWithinLimit(child, depth + 1)) return false;
         continue;
       }
-      const unsigned index = static_cast<unsigned>(found);
-      RkMessageBase* target;
-      if (info.fields[index].kind == RkFieldKind::List) {
-        target = &message.appendTo(index);
+      RkMessageBase* target = ArenaMessage(arena, info.fields[field].messageInfo());
+      if (info.fields[field].kind == RkFieldKind::List) {
+        rk_detail::ListRep& list = *message.slots_[field].list;
+        list.items()[list.size++] = target;
       } else {
-        message.freeSlot(index);  // a repeated single child: the last one stands
-        target = message.childAt(index, true);
+        message.freeSlot(field);  // a repeated single child: the last one stands
+        message.slots_[field].child = target;
+        message.set_ |= 1u << field;
       }
-      if (!Decode(child, *target, depth + 1)) return false;
+      if (!Decode(child, *target, depth + 1, state)) return false;
     }
+    state.childFields.resize(first);
     return true;
+  }
+
+  static std::unique_ptr<RkMessageBase> DecodeDocument(pugi::xml_node root, const RkClassInfo& info,
+                                                       std::size_t textSize) {
+    std::unique_ptr<RkMessageBase> message(info.create());
+    message->arena_ = new rk_detail::Arena(std::max<std::size_t>(4096, textSize));
+    DecodeState state{message->arena_, {}};
+    state.childFields.reserve(256);
+    if (!Decode(root, *message, 1, state)) return nullptr;
+    return message;
   }
 
   static void AppendEscaped(std::string& out, const char* text) {
@@ -430,7 +568,7 @@ struct RkCodec {
           break;
         }
         case RkFieldKind::Child: hasChildren = true; break;
-        case RkFieldKind::List: hasChildren = hasChildren || !slot.list->empty(); break;
+        case RkFieldKind::List: hasChildren = hasChildren || slot.list->size > 0; break;
       }
     }
     if (!hasChildren) {
@@ -444,8 +582,9 @@ struct RkCodec {
       if (field.kind == RkFieldKind::Child) {
         if (!Encode(*message.slots_[i].child, field.name, depth + 1, compact, out)) return false;
       } else if (field.kind == RkFieldKind::List) {
-        for (const auto& item : *message.slots_[i].list) {
-          if (!Encode(*item, field.name, depth + 1, compact, out)) return false;
+        const rk_detail::ListRep& list = *message.slots_[i].list;
+        for (std::uint32_t k = 0; k < list.size; ++k) {
+          if (!Encode(*list.items()[k], field.name, depth + 1, compact, out)) return false;
         }
       }
     }
@@ -471,9 +610,7 @@ RkMessageBase* XMLDecoder::unSerialize(const std::string& text, void* /*context*
   if (!root || RkCodec::NextElement(root)) return nullptr;  // exactly one root element
   const RkClassInfo* info = RkFindClass(root.name());
   if (!info) return nullptr;
-  std::unique_ptr<RkMessageBase> message(info->create());
-  if (!RkCodec::Decode(root, *message, 1)) return nullptr;
-  return message.release();
+  return RkCodec::DecodeDocument(root, *info, text.size()).release();
 }
 
 int XMLEncoder::serialize(const RkMessageBase* message, std::string& out, bool compact) {

@@ -54,6 +54,8 @@ struct OXICU_API RkClassInfo {
   const RkFieldInfo* fields;
   std::size_t fieldCount;
   RkMessageBase* (*create)();
+  RkMessageBase* (*createAt)(void* memory);  ///< constructs in place
+  std::size_t size;                          ///< of one object
   /// Index of the field named `name`, or -1.
   int FieldIndex(std::string_view name) const;
 };
@@ -66,14 +68,21 @@ template <class T> struct RkChildField { unsigned index; };
 template <class T> struct RkListField { unsigned index; };
 
 namespace rk_detail {
-using Items = std::vector<std::unique_ptr<RkMessageBase>>;
+/// A list's elements: a count, a capacity, then that many element pointers.
+struct ListRep {
+  std::uint32_t size;
+  std::uint32_t capacity;
+  RkMessageBase** items() { return reinterpret_cast<RkMessageBase**>(this + 1); }
+  RkMessageBase* const* items() const { return reinterpret_cast<RkMessageBase* const*>(this + 1); }
+};
 /// One field's storage; which member is live follows from the field's kind.
 union Slot {
   std::int64_t number;
   char* text;            // owned, zero-terminated
   RkMessageBase* child;  // owned
-  Items* list;           // owned
+  ListRep* list;         // owned
 };
+class Arena;  // memory of a decoded document, freed with its root
 }  // namespace rk_detail
 
 /// A list field seen as a sequence of `T` (T may be const). An absent list reads
@@ -91,35 +100,35 @@ class RkList {
     using pointer = T*;
     using reference = T&;
     iterator() = default;
-    explicit iterator(const std::unique_ptr<RkMessageBase>* p) : p_(p) {}
+    explicit iterator(RkMessageBase* const* p) : p_(p) {}
     T& operator*() const { return static_cast<T&>(**p_); }
-    T* operator->() const { return static_cast<T*>(p_->get()); }
+    T* operator->() const { return static_cast<T*>(*p_); }
     iterator& operator++() { ++p_; return *this; }
     iterator operator++(int) { iterator old = *this; ++p_; return old; }
     bool operator==(const iterator& o) const { return p_ == o.p_; }
     bool operator!=(const iterator& o) const { return p_ != o.p_; }
 
    private:
-    const std::unique_ptr<RkMessageBase>* p_ = nullptr;
+    RkMessageBase* const* p_ = nullptr;
   };
 
   RkList(Owner* owner, unsigned index) : owner_(owner), index_(index) {}
 
   /// True when the message carries the list (possibly empty).
   bool isSet() const;
-  std::size_t size() const { const auto* v = items(); return v ? v->size() : 0; }
+  std::size_t size() const { const auto* v = items(); return v ? v->size : 0; }
   bool empty() const { return size() == 0; }
-  T& operator[](std::size_t i) const { return static_cast<T&>(*(*items())[i]); }
+  T& operator[](std::size_t i) const { return static_cast<T&>(*items()->items()[i]); }
   T& front() const { return (*this)[0]; }
-  iterator begin() const { const auto* v = items(); return iterator(v ? v->data() : nullptr); }
-  iterator end() const { const auto* v = items(); return iterator(v ? v->data() + v->size() : nullptr); }
+  iterator begin() const { const auto* v = items(); return iterator(v ? v->items() : nullptr); }
+  iterator end() const { const auto* v = items(); return iterator(v ? v->items() + v->size : nullptr); }
 
   /// Appends a new empty element and returns it; the list becomes present.
   template <class U = T, class = std::enable_if_t<!std::is_const_v<U>>>
   U& append();
 
  private:
-  const rk_detail::Items* items() const;
+  const rk_detail::ListRep* items() const;
   Owner* owner_;
   unsigned index_;
 };
@@ -128,7 +137,7 @@ class RkList {
 /// fields read as empty text, 0, an empty list or a null child.
 class OXICU_API RkMessageBase {
  public:
-  virtual ~RkMessageBase() = default;
+  virtual ~RkMessageBase();
 
   const RkClassInfo& classInfo() const { return *info_; }
   /// The class's name as a root element, such as "UpdatePatches_CacheHierarchy".
@@ -191,10 +200,10 @@ class OXICU_API RkMessageBase {
   friend bool operator!=(const RkMessageBase& a, const RkMessageBase& b) { return !(a == b); }
 
   // Storage access for the list view.
-  const rk_detail::Items* listAt(unsigned index) const {
+  const rk_detail::ListRep* listAt(unsigned index) const {
     return isSetAt(index) ? slots_[index].list : nullptr;
   }
-  rk_detail::Items& makeList(unsigned index);
+  rk_detail::ListRep& makeList(unsigned index);
   RkMessageBase& appendTo(unsigned index);
   bool isSetAt(unsigned index) const { return index < 32 && ((set_ >> index) & 1u); }
 
@@ -214,16 +223,25 @@ class OXICU_API RkMessageBase {
   void setNumberAt(unsigned index, std::int64_t value);
   RkMessageBase* childAt(unsigned index, bool create);
   void freeSlot(unsigned index) noexcept;
+  static void destroy(RkMessageBase* message) noexcept;
+  bool inArena() const { return heap_ >> 31; }
+  void ownSlot(unsigned index, bool onHeap) {
+    heap_ = onHeap ? heap_ | (1u << index) : heap_ & ~(1u << index);
+  }
 
   const RkClassInfo* info_;
   rk_detail::Slot* slots_;  // the derived class's inline storage
   std::uint32_t set_ = 0;   // one bit per field: present
+  // One bit per field: its storage is on the heap, not in a decoded document's
+  // arena. Bit 31: this message itself lives in an arena.
+  std::uint32_t heap_ = 0;
+  rk_detail::Arena* arena_ = nullptr;  // owned by the root of a decoded document
 };
 
 template <class T>
 bool RkList<T>::isSet() const { return owner_->isSetAt(index_); }
 template <class T>
-const rk_detail::Items* RkList<T>::items() const { return owner_->listAt(index_); }
+const rk_detail::ListRep* RkList<T>::items() const { return owner_->listAt(index_); }
 template <class T>
 template <class U, class>
 U& RkList<T>::append() { return static_cast<U&>(owner_->appendTo(index_)); }
