@@ -368,9 +368,13 @@ struct RkCodec {
     return -1;
   }
 
+  struct Child {
+    pugi::xml_node node;
+    std::uint8_t field;
+  };
   struct DecodeState {
     rk_detail::Arena* arena;
-    std::vector<std::uint8_t> childFields;  // field of each child element, stack-wise
+    std::vector<Child> children;  // child elements and their fields, stack-wise
   };
   static constexpr std::uint8_t kUnknown = 0xFF;
 
@@ -453,12 +457,13 @@ struct RkCodec {
 
     // First pass: which field each child element fills, and how long each
     // list gets, so every list is allocated once at its final size.
-    const std::size_t first = state.childFields.size();
-    std::uint32_t counts[32] = {};
+    const std::size_t first = state.children.size();
+    std::uint32_t counts[32];
+    std::fill_n(counts, info.fieldCount, 0u);
     for (pugi::xml_node child = FirstElement(node); child; child = NextElement(child)) {
       if (depth + 1 > kMaxDepth) return false;
       const int found = FindField(info, child.name(), true);
-      state.childFields.push_back(found < 0 ? kUnknown : static_cast<std::uint8_t>(found));
+      state.children.push_back({child, found < 0 ? kUnknown : static_cast<std::uint8_t>(found)});
       if (found >= 0) ++counts[found];
     }
     for (unsigned i = 0; i < info.fieldCount; ++i) {
@@ -468,9 +473,8 @@ struct RkCodec {
       message.set_ |= 1u << i;
     }
 
-    std::size_t next = first;
-    for (pugi::xml_node child = FirstElement(node); child; child = NextElement(child)) {
-      const std::uint8_t field = state.childFields[next++];
+    for (std::size_t next = first; next < state.children.size(); ++next) {
+      const auto [child, field] = state.children[next];
       if (field == kUnknown) {
         // Unknown elements are ignored, but still count against the depth limit.
         if (!SubtreeWithinLimit(child, depth + 1)) return false;
@@ -487,7 +491,7 @@ struct RkCodec {
       }
       if (!Decode(child, *target, depth + 1, state)) return false;
     }
-    state.childFields.resize(first);
+    state.children.resize(first);
     return true;
   }
 
@@ -496,7 +500,7 @@ struct RkCodec {
     std::unique_ptr<RkMessageBase> message(info.create());
     message->arena_ = new rk_detail::Arena(std::max<std::size_t>(4096, textSize));
     DecodeState state{message->arena_, {}};
-    state.childFields.reserve(256);
+    state.children.reserve(256);
     if (!Decode(root, *message, 1, state)) return nullptr;
     return message;
   }
