@@ -108,6 +108,7 @@ void BM_ReadAndDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(message.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * documents.size));
+  state.counters["file_bytes"] = static_cast<double>(documents.size);
 }
 
 void GetXMLFromFile(benchmark::State& state, const std::string& path, std::size_t size) {
@@ -120,6 +121,7 @@ void GetXMLFromFile(benchmark::State& state, const std::string& path, std::size_
     delete message;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["file_bytes"] = static_cast<double>(size);
 }
 
 void BM_GetXMLFromFile(benchmark::State& state) {
