@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include <unistd.h>
 
@@ -15,56 +15,49 @@ namespace {
 constexpr char kSeparator = '/';
 constexpr int kListLevel = 16;
 constexpr int kWalkLevel = 20;
+// Room made for a directory's entries up front, to spare the first regrowths.
+constexpr std::size_t kTypicalEntries = 32;
 
 // What a search has put into the caller's output vector, so that the "already
-// there" test stays cheap when thousands of paths are found. The index holds
-// positions in the vector (its strings move when it grows, positions do not),
-// is built only once the vector is past a handful of paths, and catches up
-// with paths appended since its last use.
+// there" test stays cheap when thousands of paths are found. The index maps a
+// path's hash to its position in the vector (the strings move when the vector
+// grows, positions do not). It is built only once the vector is past a handful
+// of paths, then kept in step with every path appended.
 class FoundPaths {
  public:
-  explicit FoundPaths(std::vector<std::string>& paths)
-      : paths_(paths), index_(0, Hash{this}, Equal{this}) {}
-  FoundPaths(const FoundPaths&) = delete;  // the index's functors point back here
-  FoundPaths& operator=(const FoundPaths&) = delete;
+  explicit FoundPaths(std::vector<std::string>& paths) : paths_(paths) {}
 
-  bool Contains(std::string_view path) {
-    if (indexed_ == 0 && paths_.size() <= kLinearLimit) {
+  // Appends `path` unless the vector holds it already; the appended element,
+  // or null.
+  const std::string* Insert(std::string path) {
+    if (!indexing_ && paths_.size() <= kLinearLimit) {
       for (const std::string& known : paths_) {
-        if (known == path) return true;
+        if (known == path) return nullptr;
       }
-      return false;
+      paths_.push_back(std::move(path));
+      return &paths_.back();
     }
-    for (; indexed_ < paths_.size(); ++indexed_) index_.insert(indexed_);
-    probe_ = path;
-    return index_.count(kProbe) != 0;
+    if (!indexing_) {
+      index_.reserve(paths_.size() * 2);
+      for (std::size_t i = 0; i < paths_.size(); ++i) index_.emplace(HashOf(paths_[i]), i);
+      indexing_ = true;
+    }
+    const std::size_t hash = HashOf(path);
+    for (auto [it, end] = index_.equal_range(hash); it != end; ++it) {
+      if (paths_[it->second] == path) return nullptr;
+    }
+    index_.emplace(hash, paths_.size());
+    paths_.push_back(std::move(path));
+    return &paths_.back();
   }
-
-  void Add(std::string path) { paths_.push_back(std::move(path)); }
 
  private:
   static constexpr std::size_t kLinearLimit = 16;
-  // Stands for the path being looked up, which is not in the vector.
-  static constexpr std::size_t kProbe = static_cast<std::size_t>(-1);
-
-  std::string_view At(std::size_t position) const {
-    return position == kProbe ? probe_ : std::string_view(paths_[position]);
-  }
-  struct Hash {
-    const FoundPaths* self;
-    std::size_t operator()(std::size_t position) const {
-      return std::hash<std::string_view>()(self->At(position));
-    }
-  };
-  struct Equal {
-    const FoundPaths* self;
-    bool operator()(std::size_t a, std::size_t b) const { return self->At(a) == self->At(b); }
-  };
+  static std::size_t HashOf(std::string_view path) { return std::hash<std::string_view>()(path); }
 
   std::vector<std::string>& paths_;
-  std::unordered_set<std::size_t, Hash, Equal> index_;
-  std::size_t indexed_ = 0;
-  std::string_view probe_;
+  std::unordered_multimap<std::size_t, std::size_t> index_;
+  bool indexing_ = false;
 };
 
 bool Search(EvDebug& log, FoundPaths& found, const std::string& filename,
@@ -89,14 +82,15 @@ bool Search(EvDebug& log, FoundPaths& found, const std::string& filename,
   }
 
   std::vector<filedata> entries;
+  entries.reserve(kTypicalEntries);
   GetListOfFiles(log, entries, currentDirectory);
   for (const filedata& entry : entries) {
     if (entry.name != filename) continue;
     std::string path = std::move(currentDirectory);
     path += filename;
-    if (found.Contains(path)) return false;
-    log.DebugLvl(kFunction, kListLevel, "Path found: [%s]", path.c_str());
-    found.Add(std::move(path));
+    const std::string* added = found.Insert(std::move(path));
+    if (!added) return false;
+    log.DebugLvl(kFunction, kListLevel, "Path found: [%s]", added->c_str());
     return true;  // a directory holds one entry of a name
   }
   return false;
@@ -137,6 +131,7 @@ bool GetListOfDirectories(EvDebug& log, std::vector<std::string>& directories,
   log.DebugLvl(kFunction, kListLevel, "Called function with currentDirectory [%s]",
                currentDirectory.c_str());
   std::vector<filedata> entries;
+  entries.reserve(kTypicalEntries);
   GetListOfFiles(log, entries, currentDirectory);  // a walker error keeps what was listed
 
   bool found = false;
