@@ -59,7 +59,7 @@ struct OXICU_API sPathCalculation {
   /// OSNAME from `osName` (also when empty); VERSION, BUILD, SPMAJOR, SPMINOR,
   /// TRANSACTIONID, REVISIONID and CUNUMBER from `version` when its service-pack
   /// major is above 0.
-  sPathCalculation(std::string osName, FullVersion version);
+  sPathCalculation(std::string osName, const FullVersion& version);
   ~sPathCalculation();
   // A context belongs to one query and is never copied.
   sPathCalculation(const sPathCalculation&) = delete;
@@ -164,7 +164,10 @@ class OXICU_API XmlCacheReader : public IFolderStruct {
   void MergeDefaultValues();
   void WriteBackKeyValues();
   template <class Item>
-  std::string ElementString(const Item* element, const sPathCalculation& context) const;
+  void AppendElementString(const Item* element, const sPathCalculation& context,
+                           std::string& out) const;
+  void AppendKeyValues(const std::string* keys, std::size_t count, const sPathCalculation& context,
+                       const char* format, std::string& out) const;
   bool FillFormat(const char* format, const std::string* const* values, std::size_t count,
                   std::string& out) const;
 

@@ -7,6 +7,7 @@
 #include <boost/tokenizer.hpp>
 
 #include <algorithm>
+#include <ctype.h>  // __ctype_tolower_loc
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -31,6 +32,13 @@ using UpdatePatches::KeyValueList;
 using UpdatePatches::KeyValuePair;
 
 constexpr int kTraceLevel = 20;
+
+// DebugLvl at the trace level. The level is tested here first, the same test
+// DebugLvl makes, so that a quiet log costs a query no calls.
+#define OXICU_TRACE(debugLog, function, ...)                                  \
+  (((debugLog)->getDebugLevel() >= kTraceLevel)                               \
+       ? (debugLog)->DebugLvl(function, kTraceLevel, __VA_ARGS__)             \
+       : void())
 constexpr const char* kSeparatorBar = "|";
 
 // The value of `key`: the query's own keys win over the reader's map. Null when
@@ -44,26 +52,29 @@ const std::string* FindKey(const KeyMap& keyMap, const sPathCalculation& context
   return nullptr;
 }
 
-// strcasecmp(token, value) == 0 for a token given by pointer and length that
-// holds no zero byte; `value` is read up to its first zero byte as strcasecmp would.
-bool TokenEqualsIgnoringCase(const char* token, std::size_t length, const char* value) {
-  return strncasecmp(token, value, length) == 0 && value[length] == '\0';
-}
-
 // The "|" alternatives of `checkValue`, empty ones dropped, compared with
-// `value`; the same answer as splitting with GetTokens and comparing each token,
-// without building the tokens.
+// `value` as strcasecmp compares C strings (letters folded by tolower, `value`
+// read up to its first zero byte): the same answer as splitting with GetTokens
+// and comparing each token with strcasecmp, in one pass without building tokens.
 bool MatchesAlternative(const char* checkValue, const std::string& value) {
+  // The table that tolower, and so strcasecmp, reads for the current locale.
+  const std::int32_t* const lower = *__ctype_tolower_loc();
+  const char* wanted = value.c_str();
   const char* p = checkValue;
   while (*p != '\0') {
     if (*p == '|') {
       ++p;
       continue;
     }
-    const char* end = std::strchr(p, '|');
-    const std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
-    if (TokenEqualsIgnoringCase(p, length, value.c_str())) return true;
-    p += length;
+    const char* w = wanted;
+    while (*p != '\0' && *p != '|' && *w != '\0' &&
+           (*p == *w ||
+            lower[static_cast<unsigned char>(*p)] == lower[static_cast<unsigned char>(*w)])) {
+      ++p;
+      ++w;
+    }
+    if ((*p == '\0' || *p == '|') && *w == '\0') return true;
+    while (*p != '\0' && *p != '|') ++p;
   }
   return false;
 }
@@ -76,6 +87,21 @@ const char* ReadField(const char* p, long& value) {
     if (value <= kMaxFormatField) value = value * 10 + (*p - '0');
   }
   return p;
+}
+
+bool IsFlag(char c) {
+  switch (c) {
+    case '\'': case '-': case '=': case '_': case ' ': case '+': case '0': case '#': return true;
+    default: return false;
+  }
+}
+
+bool IsLengthModifier(char c) {
+  switch (c) {
+    case 'h': case 'l': case 'j': case 'z': case 'L': case 'w': case 'I': case '3': case '6':
+      return true;
+    default: return false;
+  }
 }
 
 // True when a directive of `format` carries an argument number, width or
@@ -106,7 +132,7 @@ bool HasOversizedField(const char* format) {
         goto precision;
       }
     }
-    while (*p != '\0' && std::strchr("'-=_ +0#", *p) != nullptr) ++p;  // flags
+    while (IsFlag(*p)) ++p;
     if (*p == '*') {
       ++p;
     } else if (*p >= '0' && *p <= '9') {
@@ -124,7 +150,7 @@ bool HasOversizedField(const char* format) {
       }
     }
     // Length modifiers (including I32 and I64) hold no sizes; skip to the conversion.
-    while (*p != '\0' && std::strchr("hljzLwI36", *p) != nullptr) {
+    while (IsLengthModifier(*p)) {
       if (*p == '3' || *p == '6') {
         ++p;
         if (*p != '\0') ++p;
@@ -141,9 +167,11 @@ bool HasOversizedField(const char* format) {
 // Number of "%s" directives when every '%' of `format` starts one; -1 otherwise.
 long PlainDirectiveCount(const char* format) {
   long count = 0;
-  for (const char* p = format; (p = std::strchr(p, '%')) != nullptr; p += 2) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') continue;
     if (p[1] != 's') return -1;
     ++count;
+    ++p;
   }
   return count;
 }
@@ -172,6 +200,55 @@ void AppendLine(std::string& block, const char* label, const char* text) {
 
 FullVersion ZeroVersion() { return FullVersion(_SPVersion(0)); }
 
+bool AnyKeySet(const KeyMap& keyMap, const sPathCalculation& context, const std::string* keys,
+               std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (FindKey(keyMap, context, keys[i]) != nullptr) return true;
+  }
+  return false;
+}
+
+// The key names of a Key attribute: what GetTokens(text, "|") gives (the runs of
+// characters between bars, empty ones dropped), without the tokenizer's
+// per-character overhead, and for a few names without allocating.
+class KeyNames {
+ public:
+  explicit KeyNames(const char* text) {
+    for (const char* p = text; *p != '\0';) {
+      const char* end = std::strchr(p, '|');
+      if (end == nullptr) end = p + std::strlen(p);
+      if (end != p) Push(p, end);
+      p = *end == '|' ? end + 1 : end;
+    }
+  }
+  const std::string* data() const { return many_.empty() ? few_ : many_.data(); }
+  std::size_t size() const { return count_; }
+
+ private:
+  static constexpr std::size_t kFew = 8;
+  void Push(const char* begin, const char* end) {
+    if (count_ < kFew) {
+      few_[count_].assign(begin, end);
+    } else {
+      if (count_ == kFew) many_.assign(few_, few_ + kFew);
+      many_.emplace_back(begin, end);
+    }
+    ++count_;
+  }
+  std::string few_[kFew];
+  std::vector<std::string> many_;
+  std::size_t count_ = 0;
+};
+
+// The stack's storage, bottom entry first.
+struct StackAccess : DirStack {
+  static const container_type& Of(const DirStack& s) { return s.*&StackAccess::c; }
+  static container_type& Of(DirStack& s) { return s.*&StackAccess::c; }
+};
+const DirStack::container_type& StackEntries(const DirStack& stack) {
+  return StackAccess::Of(stack);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -179,31 +256,34 @@ FullVersion ZeroVersion() { return FullVersion(_SPVersion(0)); }
 
 sPathCalculation::sPathCalculation() = default;
 
-sPathCalculation::sPathCalculation(std::string osName, FullVersion version) {
-  keys["OSNAME"] = std::move(osName);
-  if (version.Get(VF_SPMAJOR) > 0) {
-    keys["VERSION"] = version.GetStr(VF_VERSION);
-    keys["BUILD"] = version.GetStr(VF_BUILD);
-    keys["SPMAJOR"] = version.GetStr(VF_SPMAJOR);
-    keys["SPMINOR"] = version.GetStr(VF_SPMINOR);
-    keys["TRANSACTIONID"] = version.GetStr(VF_TRANSACTIONID);
-    keys["REVISIONID"] = version.GetStr(VF_REVISIONID);
-    keys["CUNUMBER"] = version.GetStr(VF_CUNUMBER);
+sPathCalculation::sPathCalculation(std::string osName, const FullVersion& version) {
+  // Room for the directory chain of any real layout, allocated once.
+  StackAccess::Of(dirs).reserve(16);
+  if (version.Get(VF_SPMAJOR) <= 0) {
+    keys.emplace("OSNAME", std::move(osName));
+    return;
   }
+  // Inserted in key order, each at the end: no search per key.
+  const auto end = keys.end();
+  keys.emplace_hint(end, "BUILD", version.GetStr(VF_BUILD));
+  keys.emplace_hint(end, "CUNUMBER", version.GetStr(VF_CUNUMBER));
+  keys.emplace_hint(end, "OSNAME", std::move(osName));
+  keys.emplace_hint(end, "REVISIONID", version.GetStr(VF_REVISIONID));
+  keys.emplace_hint(end, "SPMAJOR", version.GetStr(VF_SPMAJOR));
+  keys.emplace_hint(end, "SPMINOR", version.GetStr(VF_SPMINOR));
+  keys.emplace_hint(end, "TRANSACTIONID", version.GetStr(VF_TRANSACTIONID));
+  keys.emplace_hint(end, "VERSION", version.GetStr(VF_VERSION));
 }
 
 sPathCalculation::~sPathCalculation() = default;
 
 bool IsKeySet(const KeyMap& keyMap, const sPathCalculation& context, const std::string& key) {
-  return keyMap.count(key) != 0 || context.keys.count(key) != 0;
+  return FindKey(keyMap, context, key) != nullptr;
 }
 
 bool AreKeysSet(const KeyMap& keyMap, const sPathCalculation& context,
                 const std::vector<std::string>& keys) {
-  for (const std::string& key : keys) {
-    if (IsKeySet(keyMap, context, key)) return true;
-  }
-  return false;
+  return AnyKeySet(keyMap, context, keys.data(), keys.size());
 }
 
 std::string GetUnformattedKeyValue(const KeyMap& keyMap, const sPathCalculation& context,
@@ -230,8 +310,10 @@ bool IsVariableValueMatch(const std::string& variable, const std::string& checkV
   return false;
 }
 
+namespace {
+// CheckVariable, for the search's own use within the library.
 template <class Item>
-bool CheckVariable(const Item& item, const sPathCalculation& context) {
+bool PassesFilter(const Item& item, const sPathCalculation& context) {
   const char* variable = item.getcstr(Item::kVariable);
   if (variable == nullptr) return true;
   const char* checkValue = item.getcstr(Item::kcheckValue);
@@ -242,6 +324,12 @@ bool CheckVariable(const Item& item, const sPathCalculation& context) {
   if (value == context.keys.end()) return false;
   return MatchesAlternative(checkValue, value->second);
 }
+}  // namespace
+
+template <class Item>
+bool CheckVariable(const Item& item, const sPathCalculation& context) {
+  return PassesFilter(item, context);
+}
 template OXICU_API bool CheckVariable<Folder>(const Folder&, const sPathCalculation&);
 template OXICU_API bool CheckVariable<File>(const File&, const sPathCalculation&);
 
@@ -251,34 +339,38 @@ void XmlCacheReader::SetKeyValue(std::string key, std::string value) {
   keyMap[std::move(key)] = std::move(value);
 }
 
-// Fills `values` into `format`; false after logging a format error. Formats made
-// only of literal text and as many "%s" as there are values are joined directly:
-// Boost.Format renders those identically (no width, no precision, each string as
-// it is). Everything else goes through Boost.Format, which also reports every
-// mismatch between directives and arguments.
+// Appends `values` filled into `format` to `out`; false (nothing appended) after
+// logging a format error. Formats made only of literal text and as many "%s" as
+// there are values are joined directly: Boost.Format renders those identically
+// (no width, no precision, each string as it is). Everything else goes through
+// Boost.Format, which also reports every mismatch between directives and
+// arguments.
 bool XmlCacheReader::FillFormat(const char* format, const std::string* const* values,
                                 std::size_t count, std::string& out) const {
-  if (HasOversizedField(format)) {
+  const long plain = PlainDirectiveCount(format);
+  if (plain == static_cast<long>(count)) {
+    std::size_t index = 0;
+    const char* literal = format;
+    for (const char* p = format; *p != '\0'; ++p) {
+      if (*p != '%') continue;
+      out.append(literal, p);
+      out += *values[index++];
+      literal = ++p + 1;
+    }
+    out += literal;
+    return true;
+  }
+  // A plain format has no sizes at all; any other is checked before Boost sees it.
+  if (plain < 0 && HasOversizedField(format)) {
     log->Debug("GetKeyValue",
                "Format string [%s] rejected: a width, precision or argument number exceeds %ld",
                format, kMaxFormatField);
     return false;
   }
-  if (PlainDirectiveCount(format) == static_cast<long>(count)) {
-    out.clear();
-    std::size_t index = 0;
-    const char* literal = format;
-    for (const char* p; (p = std::strchr(literal, '%')) != nullptr; literal = p + 2) {
-      out.append(literal, p);
-      out += *values[index++];
-    }
-    out += literal;
-    return true;
-  }
   try {
     boost::format formatter(format);
     for (std::size_t i = 0; i < count; ++i) formatter % *values[i];
-    out = formatter.str();
+    out += formatter.str();
     return true;
   } catch (const boost::io::format_error& error) {
     log->Debug("GetKeyValue", "%s", error.what());
@@ -288,8 +380,8 @@ bool XmlCacheReader::FillFormat(const char* format, const std::string* const* va
 
 std::string XmlCacheReader::GetKeyValue(std::string key, const sPathCalculation& context,
                                         const char* format) const {
-  log->DebugLvl("GetKeyValue", kTraceLevel, "Getting values for key [%s] and format string [%s]",
-                key.c_str(), format ? format : "(null)");
+  OXICU_TRACE(log, "GetKeyValue", "Getting values for key [%s] and format string [%s]",
+              key.c_str(), format ? format : "(null)");
   const std::string* value = FindKey(keyMap, context, key);
   if (value == nullptr) {
     log->Debug("GetKeyValue", "Key %s is not set", key.c_str());
@@ -297,26 +389,37 @@ std::string XmlCacheReader::GetKeyValue(std::string key, const sPathCalculation&
   }
   if (format == nullptr) return *value;
   std::string text;
-  if (!FillFormat(format, &value, 1, text)) return std::string();
+  FillFormat(format, &value, 1, text);
   return text;
+}
+
+void XmlCacheReader::AppendKeyValues(const std::string* keys, std::size_t count,
+                                     const sPathCalculation& context, const char* format,
+                                     std::string& out) const {
+  OXICU_TRACE(log, "GetKeyValue", "Getting values for format string [%s]", format);
+  static const std::string kUnset;
+  constexpr std::size_t kInline = 8;
+  const std::string* inlineValues[kInline];
+  std::vector<const std::string*> manyValues;
+  const std::string** values = inlineValues;
+  if (count > kInline) {
+    manyValues.resize(count);
+    values = manyValues.data();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string* value = FindKey(keyMap, context, keys[i]);
+    values[i] = value ? value : &kUnset;
+  }
+  const std::size_t before = out.size();
+  if (FillFormat(format, values, count, out) && out.size() == before) out += '*';
 }
 
 std::string XmlCacheReader::GetKeyValue(std::vector<std::string> keys,
                                         const sPathCalculation& context,
                                         const char* format) const {
   // A null format is read as the empty one: any key is then one argument too many.
-  if (format == nullptr) format = "";
-  log->DebugLvl("GetKeyValue", kTraceLevel, "Getting values for format string [%s]", format);
-  static const std::string kUnset;
-  std::vector<const std::string*> values;
-  values.reserve(keys.size());
-  for (const std::string& key : keys) {
-    const std::string* value = FindKey(keyMap, context, key);
-    values.push_back(value ? value : &kUnset);
-  }
   std::string text;
-  if (!FillFormat(format, values.data(), values.size(), text)) return std::string();
-  if (text.empty()) return "*";
+  AppendKeyValues(keys.data(), keys.size(), context, format ? format : "", text);
   return text;
 }
 
@@ -345,7 +448,7 @@ XmlCacheReader::XmlCacheReader(EvDebug* debugLog, CacheHierarchy* cacheHierarchy
   XMLEncoder encoder;
   if (XMLSerializationSupport::initialize() == 0 &&
       encoder.serialize(folderStruct, folderStructXml, false) == 0) {
-    log->DebugLvl("XmlCacheReader", kTraceLevel, "Serialized folder struct XML into object");
+    OXICU_TRACE(log, "XmlCacheReader", "Serialized folder struct XML into object");
     return;
   }
   throw std::runtime_error("Failed to serialize FolderStruct XML object.");
@@ -435,6 +538,13 @@ RkList<const CacheFileType> GetTypes(const CacheHierarchy& item) {
 }
 
 namespace {
+RkList<const CacheFileType> RoleList(const File& item) {
+  return item.getlistobject(File::kCacheFileType);
+}
+RkList<const CacheDirectoryType> RoleList(const Folder& item) {
+  return item.getlistobject(Folder::kCacheDirectoryType);
+}
+
 // The list of `folder` that a search for `Key` walks.
 template <class Key>
 RkList<const SearchItemT<Key>> ChildList(const Folder* folder) {
@@ -447,12 +557,21 @@ RkList<const SearchItemT<Key>> ChildList(const Folder* folder) {
 
 template <class Item, class Role>
 bool HasRole(const Item& item, Role role) {
-  if (!AreTypesSet(item)) return false;
-  for (const auto& type : GetTypes(item)) {
+  const auto types = RoleList(item);
+  if (!types.isSet()) return false;
+  for (const auto& type : types) {
     using TypeMessage = std::decay_t<decltype(type)>;
     if (type.isSet(TypeMessage::kType) && type.getenum(TypeMessage::kType) == role) return true;
   }
   return false;
+}
+
+// IsItemMatch, for the search's own use within the library.
+bool Matches(const Folder& item, UpdatePatches::DirectoryType type) { return HasRole(item, type); }
+bool Matches(const File& item, UpdatePatches::FileType type) { return HasRole(item, type); }
+bool Matches(const File& item, const std::string& name) {
+  const char* own = item.getcstr(File::kName);
+  return own != nullptr && strcasecmp(own, name.c_str()) == 0;
 }
 }  // namespace
 
@@ -479,15 +598,12 @@ bool IsSearchFolderAMatch(const Key& key, const SearchItemT<Key>** result, const
 }
 
 bool IsItemMatch(const Folder& item, const UpdatePatches::DirectoryType& type) {
-  return HasRole(item, type);
+  return Matches(item, type);
 }
 bool IsItemMatch(const File& item, const UpdatePatches::FileType& type) {
-  return HasRole(item, type);
+  return Matches(item, type);
 }
-bool IsItemMatch(const File& item, const std::string& name) {
-  const char* own = item.getcstr(File::kName);
-  return own != nullptr && strcasecmp(own, name.c_str()) == 0;
-}
+bool IsItemMatch(const File& item, const std::string& name) { return Matches(item, name); }
 
 // ---------------------------------------------------------------------------
 // Item search
@@ -503,7 +619,7 @@ const Folder* XmlCacheReader::FirstTopDirectory() const {
 template <class Key>
 int XmlCacheReader::GetItemByType(const Key& key, const SearchItemT<Key>** result,
                                   sPathCalculation& context, const Folder* start) const {
-  log->DebugLvl("GetItemByType", kTraceLevel, "Getting item");
+  OXICU_TRACE(log, "GetItemByType", "Getting item");
   if (start == nullptr) {
     start = FirstTopDirectory();
     if (start == nullptr) return -1;
@@ -511,9 +627,10 @@ int XmlCacheReader::GetItemByType(const Key& key, const SearchItemT<Key>** resul
   context.dirs.push(start);
   if (IsSearchFolderAMatch<Key>(key, result, start)) return 0;
   if (SearchChildItemsForType<Key>(key, result, context, start) == 0) return 0;
+  const bool dump = log->getDebugLevel() >= kTraceLevel;
   for (const Folder& child : start->getlistobject(Folder::kDirectory)) {
-    DebugElement(&child, log);
-    if (CheckVariable(child, context) && GetItemByType<Key>(key, result, context, &child) == 0) {
+    if (dump) DebugElement(&child, log);
+    if (PassesFilter(child, context) && GetItemByType<Key>(key, result, context, &child) == 0) {
       return 0;
     }
   }
@@ -525,10 +642,11 @@ template <class Key>
 int XmlCacheReader::SearchChildItemsForType(const Key& key, const SearchItemT<Key>** result,
                                             sPathCalculation& context,
                                             const Folder* folder) const {
-  log->DebugLvl("SearchChildItemsForType", kTraceLevel, "Searching child items for type");
-  if (!IsFolderPopulated<Key>(folder)) return -1;
-  for (const SearchItemT<Key>& child : GetFolderContents<Key>(folder)) {
-    if (IsItemMatch(child, key) && CheckVariable(child, context)) {
+  OXICU_TRACE(log, "SearchChildItemsForType", "Searching child items for type");
+  const RkList<const SearchItemT<Key>> children = ChildList<Key>(folder);
+  if (!children.isSet() || children.empty()) return -1;
+  for (const SearchItemT<Key>& child : children) {
+    if (Matches(child, key) && PassesFilter(child, context)) {
       *result = &child;
       AddDirectoryToDirs(&child, context);
       return 0;
@@ -545,7 +663,7 @@ void XmlCacheReader::AddDirectoryToDirs(const File*, sPathCalculation&) const {}
 
 int XmlCacheReader::SetItemPathsRecursive(UpdatePatches::FileType type, sPathCalculation& context,
                                           const Folder* start) const {
-  log->DebugLvl("SetItemPathsRecursive", kTraceLevel, "Setting item paths recursively");
+  OXICU_TRACE(log, "SetItemPathsRecursive", "Setting item paths recursively");
   if (start == nullptr) {
     start = FirstTopDirectory();
     if (start == nullptr) return -1;
@@ -553,7 +671,7 @@ int XmlCacheReader::SetItemPathsRecursive(UpdatePatches::FileType type, sPathCal
   context.dirs.push(start);
   SearchChildItemsAndSetPaths(type, context, start);
   for (const Folder& child : start->getlistobject(Folder::kDirectory)) {
-    if (CheckVariable(child, context)) SetItemPathsRecursive(type, context, &child);
+    if (PassesFilter(child, context)) SetItemPathsRecursive(type, context, &child);
   }
   context.dirs.pop();
   return 0;
@@ -562,14 +680,14 @@ int XmlCacheReader::SetItemPathsRecursive(UpdatePatches::FileType type, sPathCal
 int XmlCacheReader::SearchChildItemsAndSetPaths(UpdatePatches::FileType type,
                                                 sPathCalculation& context,
                                                 const Folder* folder) const {
-  log->DebugLvl("SearchChildItemsAndSetPaths", kTraceLevel,
-                "Searching child items and setting path");
-  if (!IsFolderPopulated<UpdatePatches::FileType>(folder)) return 0;
-  for (const File& file : folder->getlistobject(Folder::kFile)) {
-    if (IsItemMatch(file, type) && CheckVariable(file, context)) {
+  OXICU_TRACE(log, "SearchChildItemsAndSetPaths", "Searching child items and setting path");
+  const RkList<const File> files = folder->getlistobject(Folder::kFile);
+  if (!files.isSet() || files.empty()) return 0;
+  for (const File& file : files) {
+    if (HasRole(file, type) && PassesFilter(file, context)) {
       std::string path = ConcatenateDirs(context);
       path += pathSeparator;
-      path += GetElementString(&file, context);
+      AppendElementString(&file, context, path);
       context.paths.push_back(std::move(path));
     }
   }
@@ -586,39 +704,67 @@ std::vector<std::string> XmlCacheReader::GetPathsToItems(UpdatePatches::FileType
 // Path assembly
 
 template <class Item>
-std::string XmlCacheReader::ElementString(const Item* element,
-                                          const sPathCalculation& context) const {
-  log->DebugLvl("GetElementString", kTraceLevel, "Getting string for element");
-  if (const char* name = element->getcstr(Item::kName)) return name;
+void XmlCacheReader::AppendElementString(const Item* element, const sPathCalculation& context,
+                                         std::string& out) const {
+  OXICU_TRACE(log, "GetElementString", "Getting string for element");
+  if (const char* name = element->getcstr(Item::kName)) {
+    out += name;
+    return;
+  }
   if (const char* keyText = element->getcstr(Item::kKey)) {
     const char* format = element->getcstr(Item::kformatString);
-    std::string key(keyText);
-    if (key.find('|') != std::string::npos) {
-      std::vector<std::string> keys = GetTokens(key, kSeparatorBar);
-      if (!AreKeysSet(keyMap, context, keys)) return "*";
-      if (format != nullptr) return GetKeyValue(std::move(keys), context, format);
+    if (std::strchr(keyText, '|') != nullptr) {
+      const KeyNames keys(keyText);
+      if (!AnyKeySet(keyMap, context, keys.data(), keys.size())) {
+        out += '*';
+        return;
+      }
+      if (format != nullptr) {
+        AppendKeyValues(keys.data(), keys.size(), context, format, out);
+        return;
+      }
       // Without a format the whole text, bars included, is taken as one key name.
     }
-    if (!IsKeySet(keyMap, context, key)) return key;
-    return GetKeyValue(std::move(key), context, format);
+    const std::string key(keyText);
+    const std::string* value = FindKey(keyMap, context, key);
+    if (value == nullptr) {  // set nowhere: the key's own name stands
+      out += key;
+      return;
+    }
+    // The one-key GetKeyValue, for a key known to be set.
+    OXICU_TRACE(log, "GetKeyValue", "Getting values for key [%s] and format string [%s]",
+                key.c_str(), format ? format : "(null)");
+    if (format == nullptr) {
+      out += *value;
+    } else {
+      FillFormat(format, &value, 1, out);
+    }
+    return;
   }
   if (const char* variable = element->getcstr(Item::kVariable)) {
     auto value = context.keys.find(variable);
-    if (value != context.keys.end()) return value->second;
-    return variable;
+    if (value != context.keys.end()) {
+      out += value->second;
+    } else {
+      out += variable;
+    }
+    return;
   }
   log->Debug("GetElementString", "No element identifier");
-  return std::string();
 }
 
 std::string XmlCacheReader::GetElementString(const Folder* element,
                                              const sPathCalculation& context) const {
-  return ElementString(element, context);
+  std::string name;
+  AppendElementString(element, context, name);
+  return name;
 }
 
 std::string XmlCacheReader::GetElementString(const File* element,
                                              const sPathCalculation& context) const {
-  return ElementString(element, context);
+  std::string name;
+  AppendElementString(element, context, name);
+  return name;
 }
 
 std::vector<const Folder*> GetReversedStack(DirStack stack) {
@@ -633,34 +779,32 @@ std::vector<const Folder*> GetReversedStack(DirStack stack) {
 }
 
 std::string XmlCacheReader::ConcatenateDirs(const sPathCalculation& context) const {
-  log->DebugLvl("ConcatenateDirs", kTraceLevel, "Concatenating directories into a path");
-  const std::vector<const Folder*> chain = GetReversedStack(context.dirs);
+  OXICU_TRACE(log, "ConcatenateDirs", "Concatenating directories into a path");
+  // The stack's own storage already runs bottom first; no reversed copy needed.
+  const std::vector<const Folder*>& chain = StackEntries(context.dirs);
   std::string path;
+  path.reserve(128);
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    const std::string name = GetElementString(chain[i], context);
-    if (name.empty()) {
-      path += '*';
-    } else {
-      path += name;
-    }
+    const std::size_t before = path.size();
+    AppendElementString(chain[i], context, path);
+    if (path.size() == before) path += '*';
     if (i + 1 < chain.size()) path += pathSeparator;
   }
-  log->DebugLvl("ConcatenateDirs", kTraceLevel, "Path is [%s]", path.c_str());
+  OXICU_TRACE(log, "ConcatenateDirs", "Path is [%s]", path.c_str());
   return path;
 }
 
 std::string XmlCacheReader::CalculatePathToItemFromDirs(const Folder&,
                                                         const sPathCalculation& context) const {
-  log->DebugLvl("CalculatePathToItemFromDirs<UpdatePatches::Folder>", kTraceLevel,
-                "Calculating path from dirs");
+  OXICU_TRACE(log, "CalculatePathToItemFromDirs<UpdatePatches::Folder>", "Calculating path from dirs");
   return ConcatenateDirs(context);
 }
 
 std::string XmlCacheReader::CalculatePathToItemFromDirs(const File& item,
                                                         const sPathCalculation& context) const {
-  log->DebugLvl("CalculatePathToItemFromDirs<UpdatePatches::File>", kTraceLevel,
-                "Calculating path from dirs");
-  std::string name = GetElementString(&item, context);
+  OXICU_TRACE(log, "CalculatePathToItemFromDirs<UpdatePatches::File>", "Calculating path from dirs");
+  std::string name;
+  AppendElementString(&item, context, name);
   if (name.empty()) name = "*.*";
   std::string path = ConcatenateDirs(context);
   path += pathSeparator;
@@ -673,7 +817,7 @@ std::string XmlCacheReader::CalculatePathToItemFromDirs(const File& item,
 
 template <class Key>
 std::string XmlCacheReader::GetPathToItem(Key key, sPathCalculation& context) const {
-  log->DebugLvl("GetPathToItem", kTraceLevel, "Getting path to item");
+  OXICU_TRACE(log, "GetPathToItem", "Getting path to item");
   const SearchItemT<Key>* item = nullptr;
   if (GetItemByType<Key>(key, &item, context, nullptr) != 0) return std::string();
   return CalculatePathToItemFromDirs(*item, context);
@@ -696,28 +840,31 @@ std::string XmlCacheReader::BuildPathString(std::string& path, bool relative) co
 std::string XmlCacheReader::GetFolderLocation(UpdatePatches::DirectoryType type,
                                               std::string osName, FullVersion version,
                                               bool relative) const {
-  sPathCalculation context(osName, std::move(version));
-  log->DebugLvl("GetFolderLocation", kTraceLevel, "Getting folder location for OS [%s]",
+  sPathCalculation context(osName, version);
+  OXICU_TRACE(log, "GetFolderLocation", "Getting folder location for OS [%s]",
                 osName.c_str());
   std::string path = GetPathToItem(type, context);
+  if (!relative) return path;  // what BuildPathString would copy
   return BuildPathString(path, relative);
 }
 
 std::string XmlCacheReader::GetFileLocation(std::string fileName, std::string osName,
                                             FullVersion version, bool relative) const {
-  sPathCalculation context(osName, std::move(version));
-  log->DebugLvl("GetFileLocation", kTraceLevel, "Getting file location for file [%s] OS [%s]",
+  sPathCalculation context(osName, version);
+  OXICU_TRACE(log, "GetFileLocation", "Getting file location for file [%s] OS [%s]",
                 fileName.c_str(), osName.c_str());
   std::string path = GetPathToItem(std::move(fileName), context);
+  if (!relative) return path;
   return BuildPathString(path, relative);
 }
 
 std::string XmlCacheReader::GetFileLocation(UpdatePatches::FileType type, std::string osName,
                                             FullVersion version, bool relative) const {
-  sPathCalculation context(osName, std::move(version));
-  log->DebugLvl("GetFileLocation", kTraceLevel, "Getting file location for OS [%s]",
+  sPathCalculation context(osName, version);
+  OXICU_TRACE(log, "GetFileLocation", "Getting file location for OS [%s]",
                 osName.c_str());
   std::string path = GetPathToItem(type, context);
+  if (!relative) return path;
   return BuildPathString(path, relative);
 }
 
@@ -725,8 +872,8 @@ std::vector<std::string> XmlCacheReader::GetFileLocations(UpdatePatches::FileTyp
                                                           std::string osName,
                                                           FullVersion version,
                                                           bool relative) const {
-  sPathCalculation context(osName, std::move(version));
-  log->DebugLvl("GetFileLocations", kTraceLevel, "Getting file locations for OS [%s]",
+  sPathCalculation context(osName, version);
+  OXICU_TRACE(log, "GetFileLocations", "Getting file locations for OS [%s]",
                 osName.c_str());
   std::vector<std::string> paths = GetPathsToItems(type, context);
   if (relative) {
@@ -760,7 +907,7 @@ void DebugElement(const Item* element, EvDebug* log) {
     block += '\n';
   }
   block += "==========================================================\n";
-  log->DebugLvl("Debug", kTraceLevel, "%s", block.c_str());
+  OXICU_TRACE(log, "Debug", "%s", block.c_str());
 }
 
 // ---------------------------------------------------------------------------
