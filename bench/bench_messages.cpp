@@ -1,6 +1,7 @@
 // Decoding a layout with XMLDecoder beside pugixml's own parse of the same text,
 // on the built-in side-by-side local layout and on a generated layout of about
-// 10 MB; and the memory the decoded message holds against the text's size.
+// 10 MB, warm (memory recycled between rounds) and cold (fresh memory each
+// round); and the memory the decoded message holds against the text's size.
 
 #include <OxInstallCommonUtils/IFolderStruct.h>
 
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,26 @@ void BM_PugixmlParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// As a process meets a document the first time: every decode writes into
+// memory it has not touched before (nothing is freed until the run ends).
+void BM_XmlDecoderCold(benchmark::State& state) {
+  const std::string& text = Text(1);
+  XMLDecoder decoder;
+  std::vector<std::unique_ptr<RkMessageBase>> kept;
+  for (auto _ : state) kept.emplace_back(decoder.unSerialize(text, nullptr));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_PugixmlParseCold(benchmark::State& state) {
+  const std::string& text = Text(1);
+  std::vector<std::unique_ptr<pugi::xml_document>> kept;
+  for (auto _ : state) {
+    kept.push_back(std::make_unique<pugi::xml_document>());
+    kept.back()->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_MessageDestroy(benchmark::State& state) {
   const std::string& text = Text(static_cast<int>(state.range(0)));
   XMLDecoder decoder;
@@ -97,6 +119,8 @@ void BM_XmlEncoder(benchmark::State& state) {
 // Argument 0: the built-in layout; 1: the generated 10 MB layout.
 BENCHMARK(BM_XmlDecoder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PugixmlParse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XmlDecoderCold)->Iterations(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlParseCold)->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageDestroy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XmlEncoder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -63,6 +63,10 @@ bool ParseInt64(std::string_view text, std::int64_t& value) {
 // bump per object instead of a heap allocation.
 class rk_detail::Arena {
  public:
+  // Blocks stay small enough to be recycled by malloc rather than mapped and
+  // unmapped for every large document.
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+
   explicit Arena(std::size_t firstBlock) : next_(firstBlock) {}
   ~Arena() {
     for (void* block : blocks_) ::operator delete(block);
@@ -86,7 +90,7 @@ class rk_detail::Arena {
     cursor_ = static_cast<char*>(::operator new(size));
     blocks_.push_back(cursor_);
     left_ = size;
-    next_ = size * 2;
+    next_ = std::min<std::size_t>(size * 2, kLargestBlock);
   }
 
   std::vector<void*> blocks_;
@@ -498,7 +502,7 @@ struct RkCodec {
   static std::unique_ptr<RkMessageBase> DecodeDocument(pugi::xml_node root, const RkClassInfo& info,
                                                        std::size_t textSize) {
     std::unique_ptr<RkMessageBase> message(info.create());
-    message->arena_ = new rk_detail::Arena(std::max<std::size_t>(4096, textSize));
+    message->arena_ = new rk_detail::Arena(std::clamp<std::size_t>(textSize, 4096, rk_detail::Arena::kLargestBlock));
     DecodeState state{message->arena_, {}};
     state.children.reserve(256);
     if (!Decode(root, *message, 1, state)) return nullptr;
