@@ -57,7 +57,7 @@ OXICU_API extern const char* const sm_DownloadCenterNewFormat;
 
 /// Creates a reader over `hierarchy` (not owned; must outlive the reader) for
 /// the service pack of `version`. 0 and a new reader in `reader`, or -1 and
-/// null after logging why.
+/// null after logging why (a null `log` also gives -1, with nothing logged).
 OXICU_API int CreateFolderStructReader(OxInstallCommonUtils::IFolderStruct*& reader, EvDebug* log,
                                        UpdatePatches::CacheHierarchy* hierarchy,
                                        OxInstallCommonUtils::KeyMap keyMap, FullVersion version,
