@@ -355,6 +355,9 @@ TEST(ReaderQueries, CustomDocuments) {
       <Directory Name="never" Variable="VERSION" checkValue="|">
         <CacheDirectoryType Type="BUILD_ROOT"/>
       </Directory>
+      <Directory Key="VERSION" formatString="%99999999999s">
+        <CacheDirectoryType Type="CU_HOTFIXES_ROOT"/>
+      </Directory>
       <Directory>
         <CacheDirectoryType Type="HOTFIXES_ROOT"/>
         <File><CacheFileType Type="UPDATES_INFO_FILE"/></File>
@@ -377,6 +380,8 @@ TEST(ReaderQueries, CustomDocuments) {
   // An unnamed Directory is "*" in the chain, an unnamed File "*.*" as a single
   // path and nothing after the separator in the all-matches list.
   EXPECT_EQ(reader.GetFolderLocation(HOTFIXES_ROOT, "x", WorkedVersion(), false), "/r::*");
+  // A format error (here an absurd width) names the directory "*".
+  EXPECT_EQ(reader.GetFolderLocation(CU_HOTFIXES_ROOT, "x", WorkedVersion(), false), "/r::*");
   EXPECT_EQ(reader.GetFileLocation(UPDATES_INFO_FILE, "x", WorkedVersion(), false), "/r::*::*.*");
   EXPECT_THAT(reader.GetFileLocations(UPDATES_INFO_FILE, "x", WorkedVersion(), false),
               ElementsAre("/r::*::", "/r::*::NOKEY"));

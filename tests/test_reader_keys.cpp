@@ -358,6 +358,10 @@ TEST(ReaderElementString, Precedence) {
       {R"(Key="SPMINOR|SPMINOR" formatString="%s%s")", {}, true, "*", {}},
       {R"(Key="VERSION" formatString="SP%s%s_%s_R%s")", {}, true, "",
        {{"GetKeyValue", -1, AskBoost("SP%s%s_%s_R%s", {"11"}).text}}},
+      {R"(Key="VERSION" formatString="CU%99999999999s")", {}, true, "",
+       {{"GetKeyValue", -1,
+         "Format string [CU%99999999999s] rejected: a width, precision or argument number "
+         "exceeds 4096"}}},
       {R"(Variable="OSNAME")", {}, true, "linux-x8664", {}},
       {R"(Variable="OSNAME" checkValue="zzz")", {}, true, "linux-x8664", {}},
       {R"(Variable="VERSION")", {{"VERSION", "9"}}, false, "VERSION", {}},
