@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -26,45 +28,8 @@ using OxInstallCommonUtils::IFolderStruct;
 using OxInstallCommonUtils::KeyMap;
 using OxInstallCommonUtils::XmlCacheReader;
 
-/// One line as the log's sink saw it; level -1 is EvDebug::Debug.
-struct LogLine {
-  std::string function;
-  int level;
-  std::string text;
-  bool operator==(const LogLine& o) const {
-    return std::tie(function, level, text) == std::tie(o.function, o.level, o.text);
-  }
-};
-inline std::ostream& operator<<(std::ostream& out, const LogLine& line) {
-  return out << "{" << line.function << ", " << line.level << ", \"" << line.text << "\"}";
-}
-
-/// An EvDebug whose every written line is kept.
-class RecordingLog {
- public:
-  explicit RecordingLog(int level = 0) : log_(nullptr, level) {
-    log_.setSink([this](const char* function, int lvl, const std::string& text) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      lines_.push_back({function, lvl, text});
-    });
-  }
-  EvDebug* get() { return &log_; }
-  EvDebug& operator*() { return log_; }
-  std::vector<LogLine> lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  void clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-  }
-  void setLevel(int level) { log_.setDebugLevel(level); }
-
- private:
-  EvDebug log_;
-  std::mutex mutex_;
-  std::vector<LogLine> lines_;
-};
+using test_support::LogLine;
+using test_support::RecordingLog;
 
 /// Decodes a hierarchy text; fails the test when it does not decode.
 inline std::unique_ptr<UpdatePatches::CacheHierarchy> Decode(const std::string& text) {

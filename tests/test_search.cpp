@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -58,27 +60,13 @@ std::vector<std::string> Find(const std::string& dir, int depth, const std::stri
                   std::to_string(depth) + " -name '" + name + "'");
 }
 
-struct LogLine {
-  std::string function;
-  int level;
-  std::string message;
-  bool operator==(const LogLine& o) const {
-    return function == o.function && level == o.level && message == o.message;
-  }
-};
-void PrintTo(const LogLine& line, std::ostream* os) {
-  *os << line.function << " [" << line.level << "] " << line.message;
-}
+using test_support::LogLine;
 
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("OXICU_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    std::string pattern = (root / "search-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
+    dir_ = test_support::MakeScratchDirectory("search");
+    ASSERT_FALSE(dir_.empty());
     log_.setSink([this](const char* function, int level, const std::string& message) {
       lines_.push_back({function, level, message});
     });

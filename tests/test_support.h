@@ -1,0 +1,81 @@
+#ifndef OXICU_TESTS_TEST_SUPPORT_H
+#define OXICU_TESTS_TEST_SUPPORT_H
+
+// Pieces shared by the test programs: a log that keeps every line it writes,
+// and a scratch directory per test.
+
+#include <OxInstallCommonUtils/platform/EvDebug.h>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace test_support {
+
+/// One line as the log's sink saw it; level -1 is EvDebug::Debug.
+struct LogLine {
+  std::string function;
+  int level;
+  std::string text;
+  bool operator==(const LogLine& o) const {
+    return std::tie(function, level, text) == std::tie(o.function, o.level, o.text);
+  }
+};
+inline std::ostream& operator<<(std::ostream& out, const LogLine& line) {
+  return out << "{" << line.function << ", " << line.level << ", \"" << line.text << "\"}";
+}
+
+/// An EvDebug whose every written line is kept; safe to share between threads.
+class RecordingLog {
+ public:
+  explicit RecordingLog(int level = 0) : log_(nullptr, level) {
+    log_.setSink([this](const char* function, int lvl, const std::string& text) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back({function, lvl, text});
+    });
+  }
+  EvDebug* get() { return &log_; }
+  EvDebug& operator*() { return log_; }
+  std::vector<LogLine> lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+  void setLevel(int level) { log_.setDebugLevel(level); }
+
+ private:
+  EvDebug log_;
+  std::mutex mutex_;
+  std::vector<LogLine> lines_;
+};
+
+/// A new empty directory under the build's scratch area (OXICU_TEST_TMP) or
+/// the system's temporary directory; its name starts with `prefix`.
+inline std::filesystem::path MakeScratchDirectory(const std::string& prefix) {
+  const char* base = std::getenv("OXICU_TEST_TMP");
+  const std::filesystem::path root =
+      base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(root);
+  std::string pattern = (root / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return {};
+  }
+  return pattern;
+}
+
+}  // namespace test_support
+
+#endif  // OXICU_TESTS_TEST_SUPPORT_H
