@@ -7,7 +7,7 @@
 
 namespace UpdatePatches {
 namespace {
-#define OXICU_ENUM_ENTRY(name, value) {#name, value},
+#define OXICU_ENUM_ENTRY(name, value) {#name, value, sizeof(#name) - 1},
 constexpr RkEnumValue kDirectoryTypes[] = {OXICU_DIRECTORY_TYPES(OXICU_ENUM_ENTRY)};
 constexpr RkEnumValue kFileTypes[] = {OXICU_FILE_TYPES(OXICU_ENUM_ENTRY)};
 #undef OXICU_ENUM_ENTRY
@@ -33,7 +33,8 @@ const RkEnumInfo& FileTypeInfo() { return kFileTypeInfo; }
 #define OXICU_FIELD_CLASS_Child(type) &type::info
 #define OXICU_FIELD_CLASS_List(type) &type::info
 #define OXICU_FIELD_INFO(name, kind, type) \
-  {#name, RkFieldKind::kind, OXICU_FIELD_ENUM_##kind(type), OXICU_FIELD_CLASS_##kind(type)},
+  {#name, RkFieldKind::kind, OXICU_FIELD_ENUM_##kind(type), OXICU_FIELD_CLASS_##kind(type), \
+   sizeof(#name) - 1},
 
 #define OXICU_DEFINE_MESSAGE(ns, cls)                                                   \
   const ::RkClassInfo& ns::cls::info() {                                               \

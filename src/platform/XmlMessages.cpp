@@ -21,7 +21,7 @@ const char* RkEnumInfo::NameOf(std::int64_t value) const {
 
 bool RkEnumInfo::ValueOf(std::string_view name, std::int64_t& value) const {
   for (std::size_t i = 0; i < count; ++i) {
-    if (!name.empty() && name[0] == values[i].name[0] && name == values[i].name) {
+    if (values[i].length == name.size() && std::memcmp(values[i].name, name.data(), name.size()) == 0) {
       value = values[i].value;
       return true;
     }
@@ -74,7 +74,7 @@ class rk_detail::Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  void* Allocate(std::size_t bytes) {
+  inline __attribute__((always_inline)) void* Allocate(std::size_t bytes) {
     bytes = (bytes + 7) & ~std::size_t{7};
     if (bytes > left_) Grow(bytes);
     void* memory = cursor_;
@@ -84,7 +84,7 @@ class rk_detail::Arena {
   }
 
  private:
-  void Grow(std::size_t bytes) {
+  __attribute__((noinline)) void Grow(std::size_t bytes) {
     const std::size_t size = std::max(next_, bytes);
     blocks_.reserve(blocks_.size() + 1);
     cursor_ = static_cast<char*>(::operator new(size));
@@ -362,10 +362,12 @@ struct RkCodec {
   static constexpr int kMaxDepth = XMLDecoder::kMaxDepth;
 
   static int FindField(const RkClassInfo& info, const char* name, bool element) {
+    const std::size_t length = std::strlen(name);
     for (std::size_t i = 0; i < info.fieldCount; ++i) {
       const RkFieldInfo& field = info.fields[i];
+      if (field.length != length || field.name[0] != name[0]) continue;
       const bool isElement = field.kind == RkFieldKind::Child || field.kind == RkFieldKind::List;
-      if (isElement == element && field.name[0] == name[0] && std::strcmp(field.name, name) == 0) {
+      if (isElement == element && std::memcmp(field.name, name, length) == 0) {
         return static_cast<int>(i);
       }
     }
@@ -442,7 +444,7 @@ struct RkCodec {
       std::int64_t number = 0;
       switch (field.kind) {
         case RkFieldKind::Text:
-          message.freeSlot(index);
+          if (message.isSetAt(index)) message.freeSlot(index);  // a repeated attribute
           message.slots_[index].text = ArenaText(arena, value);
           message.set_ |= 1u << index;
           break;
@@ -462,13 +464,16 @@ struct RkCodec {
     // First pass: which field each child element fills, and how long each
     // list gets, so every list is allocated once at its final size.
     const std::size_t first = state.children.size();
-    std::uint32_t counts[32];
-    std::fill_n(counts, info.fieldCount, 0u);
     for (pugi::xml_node child = FirstElement(node); child; child = NextElement(child)) {
       if (depth + 1 > kMaxDepth) return false;
       const int found = FindField(info, child.name(), true);
       state.children.push_back({child, found < 0 ? kUnknown : static_cast<std::uint8_t>(found)});
-      if (found >= 0) ++counts[found];
+    }
+    if (state.children.size() == first) return true;  // a leaf
+    std::uint32_t counts[32];
+    std::fill_n(counts, info.fieldCount, 0u);
+    for (std::size_t next = first; next < state.children.size(); ++next) {
+      if (state.children[next].field != kUnknown) ++counts[state.children[next].field];
     }
     for (unsigned i = 0; i < info.fieldCount; ++i) {
       if (counts[i] == 0 || info.fields[i].kind != RkFieldKind::List) continue;

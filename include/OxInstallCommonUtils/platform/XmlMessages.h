@@ -32,6 +32,7 @@ enum class RkFieldKind : std::uint8_t {
 struct RkEnumValue {
   const char* name;
   std::int64_t value;
+  std::size_t length;  ///< of the name
 };
 struct OXICU_API RkEnumInfo {
   const RkEnumValue* values;
@@ -48,6 +49,7 @@ struct RkFieldInfo {
   RkFieldKind kind;
   const RkEnumInfo* enumInfo;               // Enum fields
   const RkClassInfo& (*messageInfo)();      // Child and List fields
+  std::size_t length;                       ///< of the name
 };
 struct OXICU_API RkClassInfo {
   const char* rootName;  ///< element name as a document's root: "Namespace_Class"
