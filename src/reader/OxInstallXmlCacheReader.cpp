@@ -53,28 +53,22 @@ const std::string* FindKey(const KeyMap& keyMap, const sPathCalculation& context
 }
 
 // The "|" alternatives of `checkValue`, empty ones dropped, compared with
-// `value` as strcasecmp compares C strings (letters folded by tolower, `value`
-// read up to its first zero byte): the same answer as splitting with GetTokens
-// and comparing each token with strcasecmp, in one pass without building tokens.
+// `value`: the same answer as splitting with GetTokens and comparing each token
+// with strcasecmp, in one pass without building tokens. Lengths are compared
+// first, since equal strings under strcasecmp have equal lengths (`value` read
+// up to its first zero byte, as strcasecmp reads it).
 bool MatchesAlternative(const char* checkValue, const std::string& value) {
-  // The table that tolower, and so strcasecmp, reads for the current locale.
-  const std::int32_t* const lower = *__ctype_tolower_loc();
-  const char* wanted = value.c_str();
+  const std::size_t valueLength = std::strlen(value.c_str());
   const char* p = checkValue;
   while (*p != '\0') {
     if (*p == '|') {
       ++p;
       continue;
     }
-    const char* w = wanted;
-    while (*p != '\0' && *p != '|' && *w != '\0' &&
-           (*p == *w ||
-            lower[static_cast<unsigned char>(*p)] == lower[static_cast<unsigned char>(*w)])) {
-      ++p;
-      ++w;
-    }
-    if ((*p == '\0' || *p == '|') && *w == '\0') return true;
-    while (*p != '\0' && *p != '|') ++p;
+    const char* end = std::strchr(p, '|');
+    const std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    if (length == valueLength && strncasecmp(p, value.c_str(), length) == 0) return true;
+    p += length;
   }
   return false;
 }
