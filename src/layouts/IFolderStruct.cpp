@@ -2,6 +2,10 @@
 // functions.
 
 #include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/XmlCacheReader.h>
+
+#include <exception>
+#include <utility>
 
 const char* const sm_LocalCacheTraditional = R"XML(<?xml version="1.0" encoding="UTF-8"?>
 <UpdatePatches_CacheHierarchy>
@@ -607,12 +611,8 @@ const char* IFolderStruct::GetDefaultDownloadCenterStruct(bool sideBySide, bool 
 
 
 // ---------------------------------------------------------------------------
+// ---------------------------------------------------------------------------
 // Factory functions
-
-#include <OxInstallCommonUtils/XmlCacheReader.h>
-
-#include <exception>
-#include <utility>
 
 int CreateFolderStructReader(OxInstallCommonUtils::IFolderStruct*& reader, EvDebug* log,
                              UpdatePatches::CacheHierarchy* hierarchy,
