@@ -7,6 +7,7 @@
 #include <boost/tokenizer.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <ctype.h>  // __ctype_tolower_loc
 #include <cstdint>
 #include <cstring>
@@ -250,11 +251,50 @@ const DirStack::container_type& StackEntries(const DirStack& stack) {
 
 sPathCalculation::sPathCalculation() = default;
 
+namespace {
+// The keys of a context built from a set version, in key order.
+constexpr const char* kVersionContextKeys[] = {"BUILD",   "CUNUMBER", "OSNAME",        "REVISIONID",
+                                               "SPMAJOR", "SPMINOR",  "TRANSACTIONID", "VERSION"};
+
+// Storage of the last context that ended on this thread: the next query fills
+// the same map nodes and stack room instead of allocating them again. A query
+// nested in another one finds it taken and allocates as usual.
+struct SpareContext {
+  KeyMap keys;  // empty, or exactly kVersionContextKeys
+  DirStack::container_type dirs;
+};
+thread_local SpareContext spare;
+
+bool HasVersionContextKeys(const KeyMap& keys) {
+  if (keys.size() != std::size(kVersionContextKeys)) return false;
+  auto entry = keys.begin();
+  for (const char* name : kVersionContextKeys) {
+    if ((entry++)->first != name) return false;
+  }
+  return true;
+}
+}  // namespace
+
 sPathCalculation::sPathCalculation(std::string osName, const FullVersion& version) {
-  // Room for the directory chain of any real layout, allocated once.
-  StackAccess::Of(dirs).reserve(16);
+  auto& chain = StackAccess::Of(dirs);
+  chain.swap(spare.dirs);
+  chain.clear();
+  chain.reserve(16);  // room for the directory chain of any real layout
   if (version.Get(VF_SPMAJOR) <= 0) {
     keys.emplace("OSNAME", std::move(osName));
+    return;
+  }
+  if (!spare.keys.empty()) {
+    keys.swap(spare.keys);
+    auto value = keys.begin();  // in the order of kVersionContextKeys
+    (value++)->second = version.GetStr(VF_BUILD);
+    (value++)->second = version.GetStr(VF_CUNUMBER);
+    (value++)->second = std::move(osName);
+    (value++)->second = version.GetStr(VF_REVISIONID);
+    (value++)->second = version.GetStr(VF_SPMAJOR);
+    (value++)->second = version.GetStr(VF_SPMINOR);
+    (value++)->second = version.GetStr(VF_TRANSACTIONID);
+    value->second = version.GetStr(VF_VERSION);
     return;
   }
   // Inserted in key order, each at the end: no search per key.
@@ -269,7 +309,12 @@ sPathCalculation::sPathCalculation(std::string osName, const FullVersion& versio
   keys.emplace_hint(end, "VERSION", version.GetStr(VF_VERSION));
 }
 
-sPathCalculation::~sPathCalculation() = default;
+sPathCalculation::~sPathCalculation() {
+  auto& chain = StackAccess::Of(dirs);
+  if (spare.dirs.capacity() < chain.capacity()) spare.dirs.swap(chain);
+  // Callers may have changed the keys; only the exact version shape is kept.
+  if (spare.keys.empty() && HasVersionContextKeys(keys)) spare.keys.swap(keys);
+}
 
 bool IsKeySet(const KeyMap& keyMap, const sPathCalculation& context, const std::string& key) {
   return FindKey(keyMap, context, key) != nullptr;
