@@ -53,25 +53,33 @@ const std::string* FindKey(const KeyMap& keyMap, const sPathCalculation& context
   return nullptr;
 }
 
-// The "|" alternatives of `checkValue`, empty ones dropped, compared with
-// `value`: the same answer as splitting with GetTokens and comparing each token
-// with strcasecmp, in one pass without building tokens. Lengths are compared
-// first, since equal strings under strcasecmp have equal lengths (`value` read
-// up to its first zero byte, as strcasecmp reads it).
-bool MatchesAlternative(const char* checkValue, const std::string& value) {
-  const std::size_t valueLength = std::strlen(value.c_str());
-  const char* p = checkValue;
-  while (*p != '\0') {
+// Calls `visit(begin, length)` for each "|"-separated token of `text`, empty ones
+// dropped, until it returns true: what GetTokens(text, "|") yields, without
+// building the tokens. True when a visit returned true.
+template <class Visit>
+bool ForEachBarToken(const char* text, Visit visit) {
+  for (const char* p = text; *p != '\0';) {
     if (*p == '|') {
       ++p;
       continue;
     }
     const char* end = std::strchr(p, '|');
     const std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
-    if (length == valueLength && strncasecmp(p, value.c_str(), length) == 0) return true;
+    if (visit(p, length)) return true;
     p += length;
   }
   return false;
+}
+
+// Whether one "|" alternative of `checkValue` equals `value` as strcasecmp
+// compares. Lengths are compared first, since strings equal under strcasecmp
+// have equal lengths (`value` read up to its first zero byte, as strcasecmp
+// reads it).
+bool MatchesAlternative(const char* checkValue, const std::string& value) {
+  const std::size_t valueLength = std::strlen(value.c_str());
+  return ForEachBarToken(checkValue, [&](const char* token, std::size_t length) {
+    return length == valueLength && strncasecmp(token, value.c_str(), length) == 0;
+  });
 }
 
 // Reads a run of digits starting at `p` the way the formatter does, saturating
@@ -209,12 +217,10 @@ bool AnyKeySet(const KeyMap& keyMap, const sPathCalculation& context, const std:
 class KeyNames {
  public:
   explicit KeyNames(const char* text) {
-    for (const char* p = text; *p != '\0';) {
-      const char* end = std::strchr(p, '|');
-      if (end == nullptr) end = p + std::strlen(p);
-      if (end != p) Push(p, end);
-      p = *end == '|' ? end + 1 : end;
-    }
+    ForEachBarToken(text, [this](const char* token, std::size_t length) {
+      Push(token, token + length);
+      return false;
+    });
   }
   const std::string* data() const { return many_.empty() ? few_ : many_.data(); }
   std::size_t size() const { return count_; }
