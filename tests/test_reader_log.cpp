@@ -141,6 +141,8 @@ TEST(ReaderConstruction, ChoosesTheFirstAdmissibleFolderStructure) {
     auto hierarchy = Decode(row.document);
     ::FullVersion version(_SPVersion(row.major, row.minor, row.transactionId, 0));
     IFolderStruct* reader = nullptr;
+    const int found = OxInstallCommonUtils::FindFolderStruct(*hierarchy, _SPVersion(version));
+    EXPECT_EQ(found, row.chosen == nullptr ? -1 : std::string(row.chosen) == "first" ? 0 : 1);
     const int status =
         CreateFolderStructReader(reader, log.get(), hierarchy.get(), {}, version, "/");
     if (row.chosen == nullptr) {

@@ -46,6 +46,12 @@ class OXICU_API IFolderStruct {
   static const char* GetDefaultDownloadCenterStruct(bool sideBySide, bool newFormat);
 };
 
+/// Index, in the hierarchy's FolderStruct list, of the folder structure that a
+/// reader for `servicePack` uses: the first whose ValidFrom/ValidTo range
+/// admits it, compared by major and minor. -1 when none does.
+OXICU_API int FindFolderStruct(const UpdatePatches::CacheHierarchy& hierarchy,
+                               const _SPVersion& servicePack);
+
 }  // namespace OxInstallCommonUtils
 
 /// The five built-in layout texts.

@@ -501,21 +501,29 @@ XmlCacheReader::XmlCacheReader(EvDebug* debugLog, CacheHierarchy* cacheHierarchy
 
 XmlCacheReader::~XmlCacheReader() = default;
 
+int FindFolderStruct(const CacheHierarchy& hierarchy, const _SPVersion& servicePack) {
+  const RkList<const FolderStruct> candidates = hierarchy.getlistobject(CacheHierarchy::kFolderStruct);
+  for (std::size_t index = 0; index < candidates.size(); ++index) {
+    const FolderStruct& candidate = candidates[index];
+    if (const auto* from = candidate.getObjectAccessor(FolderStruct::kValidFrom)) {
+      if (_SPVersion::CompareSPVersionMajorMinor(servicePack, PopulateSPVersionFromXML(from)) == -1) {
+        continue;
+      }
+    }
+    if (const auto* to = candidate.getObjectAccessor(FolderStruct::kValidTo)) {
+      if (_SPVersion::CompareSPVersionMajorMinor(servicePack, PopulateSPVersionFromXML(to)) == 1) {
+        continue;
+      }
+    }
+    return static_cast<int>(index);
+  }
+  return -1;
+}
+
 void XmlCacheReader::ChooseFolderStruct() {
-  if (!hierarchy->isSet(CacheHierarchy::kFolderStruct)) return;
-  for (FolderStruct& candidate : hierarchy->getlistobject(CacheHierarchy::kFolderStruct)) {
-    if (candidate.isSet(FolderStruct::kValidFrom)) {
-      const _SPVersion bound =
-          PopulateSPVersionFromXML(candidate.getObjectAccessor(FolderStruct::kValidFrom));
-      if (_SPVersion::CompareSPVersionMajorMinor(servicePack, bound) == -1) continue;
-    }
-    if (candidate.isSet(FolderStruct::kValidTo)) {
-      const _SPVersion bound =
-          PopulateSPVersionFromXML(candidate.getObjectAccessor(FolderStruct::kValidTo));
-      if (_SPVersion::CompareSPVersionMajorMinor(servicePack, bound) == 1) continue;
-    }
-    folderStruct = &candidate;
-    return;
+  const int chosen = FindFolderStruct(*hierarchy, servicePack);
+  if (chosen >= 0) {
+    folderStruct = &hierarchy->getlistobject(CacheHierarchy::kFolderStruct)[static_cast<std::size_t>(chosen)];
   }
 }
 
