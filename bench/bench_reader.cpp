@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/Layouts.h"
+#include "support/ScratchDirectory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,20 +27,12 @@ namespace {
 
 using OxInstallCommonUtils::IFolderStruct;
 
-std::unique_ptr<UpdatePatches::CacheHierarchy> Decode(const std::string& text) {
-  XMLDecoder decoder;
-  if (decoder.initialize() != 0) throw std::runtime_error("decoder not ready");
-  auto* hierarchy =
-      dynamic_cast<UpdatePatches::CacheHierarchy*>(decoder.unSerialize(text, nullptr));
-  if (hierarchy == nullptr) throw std::runtime_error("layout does not decode");
-  return std::unique_ptr<UpdatePatches::CacheHierarchy>(hierarchy);
-}
+using test_support::WorkedVersion;
 
-FullVersion WorkedVersion() {
-  FullVersion version(_SPVersion(16, 0, 1234, 5), _UPVersion(7, 0, std::string()));
-  version.Set(VF_VERSION, 11);
-  version.Set(VF_BUILD, 80);
-  return version;
+std::unique_ptr<UpdatePatches::CacheHierarchy> Decode(const std::string& text) {
+  auto hierarchy = test_support::DecodeHierarchy(text);
+  if (hierarchy == nullptr) throw std::runtime_error("layout does not decode");
+  return hierarchy;
 }
 
 struct Reader {
@@ -100,19 +95,19 @@ BENCHMARK(BM_Stat_SameLengthPath);
 // The same yardstick for a file that exists: a temporary tree whose file path has
 // the answer's length, so stat() walks every component.
 void BM_Stat_SameLengthExistingPath(benchmark::State& state) {
-  char base[] = "/tmp/oxicu_bench_XXXXXX";
-  if (mkdtemp(base) == nullptr) {
-    state.SkipWithError("mkdtemp failed");
-    return;
-  }
+  const test_support::ScratchDirectory base("bench-stat");
   const std::size_t length = ExpectedVersionPath().size();
-  std::string path = base;
+  std::string path = base.path().string();
   std::vector<std::string> made;
   // Directories of a few characters each, like the cache's own, then the file.
   while (path.size() + 8 < length) {
     path += "/d" + std::to_string(made.size());
     if (mkdir(path.c_str(), 0700) != 0) break;
     made.push_back(path);
+  }
+  if (path.size() + 2 > length) {
+    state.SkipWithError("the scratch directory's path is longer than the answer");
+    return;
   }
   path += "/" + std::string(length - path.size() - 1, 'f');
   if (FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
@@ -125,9 +120,6 @@ void BM_Stat_SameLengthExistingPath(benchmark::State& state) {
       benchmark::DoNotOptimize(status);
     }
   }
-  std::remove(path.c_str());
-  for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
-  rmdir(base);
 }
 BENCHMARK(BM_Stat_SameLengthExistingPath);
 

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/ScratchDirectory.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -53,21 +55,11 @@ void MakeFile(const std::string& path) {
 
 class Trees {
  public:
-  ~Trees() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-
   // The root of the tree of `shape`, made on first use.
   const std::string& Get(const Shape& shape) {
     auto it = made_.find(shape.name);
     if (it != made_.end()) return it->second;
-    if (root_.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "bench-search-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) throw std::runtime_error(std::strerror(errno));
-      root_ = pattern;
-    }
-    const std::string dir = (root_ / shape.name).string();
+    const std::string dir = (root_.path() / shape.name).string();
     fs::create_directory(dir);
     int leaf = 0;
     for (int t = 0; t < shape.top; ++t) {
@@ -84,7 +76,7 @@ class Trees {
   }
 
  private:
-  fs::path root_;
+  test_support::ScratchDirectory root_{"bench-search"};
   std::map<std::string, std::string> made_;
 };
 

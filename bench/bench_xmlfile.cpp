@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/ScratchDirectory.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +56,8 @@ std::string Encode(int directories) {
 }
 
 struct Documents {
-  fs::path dir;
+  test_support::ScratchDirectory scratch{"bench-xmlfile"};
+  fs::path dir = scratch.path();
   std::string utf8;   // no mark
   std::string utf16;  // FF FE and the same ASCII text widened
   std::size_t size = 0;
@@ -63,9 +66,6 @@ struct Documents {
     const std::string sample = Encode(100);
     std::string text = Encode(static_cast<int>(100 * kTargetSize / sample.size()));
     size = text.size();
-    std::string pattern = (fs::temp_directory_path() / "bench-xmlfile-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error(std::strerror(errno));
-    dir = pattern;
     utf8 = (dir / "layout.xml").string();
     std::ofstream(utf8, std::ios::binary) << text;
     std::string wide = "\xFF\xFE";
@@ -76,10 +76,6 @@ struct Documents {
     }
     utf16 = (dir / "layout16.xml").string();
     std::ofstream(utf16, std::ios::binary) << wide;
-  }
-  ~Documents() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 };
 

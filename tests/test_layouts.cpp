@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Layouts.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@
 
 namespace {
 
+using test_support::BuiltInText;
+using test_support::DecodeHierarchy;
 using UpdatePatches::CacheHierarchy;
 using UpdatePatches::File;
 using UpdatePatches::Folder;
@@ -28,7 +32,7 @@ struct Expected {
   const char* outline;
 };
 const Expected kLayouts[] = {
-    {"sm_LocalCacheTraditional", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
+    {"local", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
   - Directory Name="OxMedia"
     - Directory Key="VERSION" formatString="%s.0.0"
       - File Name="HotfixConfiguration.xml"; role HOTFIXES_CONFIG_FILE
@@ -69,7 +73,7 @@ const Expected kLayouts[] = {
         - File Name="version"; role VERSION_FILE
         - File Name="pkg.xml"; role BINARY_INFO_FILE
 )"},
-    {"sm_LocalCacheSideBySide", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
+    {"local-sbs", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
   - File Name="FeatureReleasesInfo.xml"; role FEATURE_RELEASES_INFO_FILE
   - Directory Name="OxMedia"
     - Directory Key="VERSION" formatString="%s.0.0"
@@ -114,7 +118,7 @@ const Expected kLayouts[] = {
           - File Name="version"; role VERSION_FILE
           - File Name="pkg.xml"; role BINARY_INFO_FILE
 )"},
-    {"sm_DownloadCenterTraditional", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
+    {"dc", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
   - Directory Name="OxMedia"
     - File Name="DVDInfo.txt"; role DVDINFO_FILE
     - Directory Key="VERSION" formatString="%s.0.0"
@@ -153,7 +157,7 @@ const Expected kLayouts[] = {
             - File Name="PatchInstaller.exe"; role HOTFIXES_INSTALLER_FILE
     - File Name="SPInfo.txt"; role DVDINFO_FILE
 )"},
-    {"sm_DownloadCenterSideBySide", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
+    {"dc-sbs", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
   - Directory Name="OxMedia"
     - Directory Key="VERSION" formatString="%s.0.0"
       - Directory Key="BUILD" formatString="BUILD%s"; role BUILD_ROOT
@@ -190,7 +194,7 @@ const Expected kLayouts[] = {
                   - File Name="CumulativeUpdatePackInstallMap.xml"; role CUMULATIVEUPDATEPACK_INSTALL_MAP_FILE
             - File Name="PatchInstaller.exe"; role HOTFIXES_INSTALLER_FILE
 )"},
-    {"sm_DownloadCenterNewFormat", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
+    {"dc-new", R"(- Directory Key="MEDIAROOT"; role MEDIA_ROOT
   - Directory Name="OxMedia"
     - File Name="FeatureReleasesInfo.xml"; role FEATURE_RELEASES_INFO_FILE
     - Directory Key="VERSION" formatString="%s.0.0"
@@ -230,15 +234,6 @@ const char kUnixList[] =
     "aix-ppc|aix-ppc-32|dwn-x86|fbsd-x86|fbsd-x8664|hp-ia64|linux-ppc64|linux-s390|linux-s390-31|"
     "linux-x86|linux-x8664|sol-sparc|sol-sparc-x86|sol-x86|sol-x8664|linux-ppc64-le|aix52-32|"
     "dwn-x8664|linux-arm64";
-
-const char* TextOf(const std::string& name) {
-  using OxInstallCommonUtils::IFolderStruct;
-  if (name == "sm_LocalCacheTraditional") return sm_LocalCacheTraditional;
-  if (name == "sm_LocalCacheSideBySide") return sm_LocalCacheSideBySide;
-  if (name == "sm_DownloadCenterTraditional") return sm_DownloadCenterTraditional;
-  if (name == "sm_DownloadCenterSideBySide") return sm_DownloadCenterSideBySide;
-  return sm_DownloadCenterNewFormat;
-}
 
 std::string Abbreviate(std::string line) {
   const std::string full = std::string("checkValue=\"") + kUnixList + "\"";
@@ -327,19 +322,10 @@ std::string FilesFirst(const std::string& outline) {
   return out.str();
 }
 
-std::unique_ptr<CacheHierarchy> Decode(const char* text) {
-  XMLDecoder decoder;
-  EXPECT_EQ(decoder.initialize(), 0);
-  std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
-  auto* hierarchy = dynamic_cast<CacheHierarchy*>(message.get());
-  if (hierarchy) message.release();
-  return std::unique_ptr<CacheHierarchy>(hierarchy);
-}
-
 TEST(BuiltInLayouts, TextsAreTheExpectedTreesInDocumentOrder) {
   for (const Expected& layout : kLayouts) {
     SCOPED_TRACE(layout.name);
-    const std::string text = TextOf(layout.name);
+    const std::string text = BuiltInText(layout.name);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
     EXPECT_EQ(OutlineOfText(text), layout.outline);
   }
@@ -348,7 +334,7 @@ TEST(BuiltInLayouts, TextsAreTheExpectedTreesInDocumentOrder) {
 TEST(BuiltInLayouts, DecodeIntoTheExpectedTrees) {
   for (const Expected& layout : kLayouts) {
     SCOPED_TRACE(layout.name);
-    const auto hierarchy = Decode(TextOf(layout.name));
+    const auto hierarchy = DecodeHierarchy(BuiltInText(layout.name));
     ASSERT_TRUE(hierarchy);
     const auto structs = hierarchy->getlistobject(CacheHierarchy::kFolderStruct);
     ASSERT_EQ(structs.size(), 1u);
@@ -374,14 +360,14 @@ TEST(BuiltInLayouts, DecodeIntoTheExpectedTrees) {
 TEST(BuiltInLayouts, EncodeThenDecodeGivesAnEqualMessage) {
   for (const Expected& layout : kLayouts) {
     SCOPED_TRACE(layout.name);
-    const auto hierarchy = Decode(TextOf(layout.name));
+    const auto hierarchy = DecodeHierarchy(BuiltInText(layout.name));
     ASSERT_TRUE(hierarchy);
     XMLEncoder encoder;
     ASSERT_EQ(XMLSerializationSupport::initialize(), 0);
     for (bool compact : {false, true}) {
       std::string text;
       ASSERT_EQ(encoder.serialize(hierarchy.get(), text, compact), 0);
-      const auto again = Decode(text.c_str());
+      const auto again = DecodeHierarchy(text.c_str());
       ASSERT_TRUE(again);
       EXPECT_TRUE(*again == *hierarchy);
     }
@@ -399,7 +385,7 @@ TEST(BuiltInLayouts, AccessorsSelectTheLayout) {
 }
 
 TEST(BuiltInLayouts, RoleValuesDecodeToTheirNumbers) {
-  const auto hierarchy = Decode(sm_DownloadCenterTraditional);
+  const auto hierarchy = DecodeHierarchy(sm_DownloadCenterTraditional);
   ASSERT_TRUE(hierarchy);
   const Folder& root = hierarchy->getlistobject(CacheHierarchy::kFolderStruct)[0]
                            .getlistobject(UpdatePatches::FolderStruct::kDirectory)[0];

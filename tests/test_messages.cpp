@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Layouts.h"
+
 #include <pthread.h>
 
 #include <functional>
@@ -17,12 +19,7 @@ using UpdatePatches::CacheHierarchy;
 using UpdatePatches::Folder;
 using UpdatePatches::FolderStruct;
 using UpdatePatches::SPVersion;
-
-std::unique_ptr<RkMessageBase> Decode(const std::string& text) {
-  XMLDecoder decoder;
-  EXPECT_EQ(decoder.initialize(), 0);
-  return std::unique_ptr<RkMessageBase>(decoder.unSerialize(text, nullptr));
-}
+using test_support::DecodeMessage;
 
 std::string Encode(const RkMessageBase& message, bool compact = false) {
   std::string text;
@@ -122,7 +119,7 @@ TEST(Messages, CopiesAreDeepAndAssignmentIsSafeForItself) {
 // Decoded documents keep their storage in one block per document; changing,
 // copying and assigning such messages must behave as for messages built by hand.
 TEST(Messages, DecodedMessagesChangeCopyAndAssignLikeAnyOther) {
-  auto decoded = Decode(
+  auto decoded = DecodeMessage(
       "<UpdatePatches_Folder Name=\"top\">"
       "<Directory Name=\"a\"><File Name=\"f\"/></Directory><Directory Name=\"b\"/>"
       "</UpdatePatches_Folder>");
@@ -163,14 +160,14 @@ TEST(Messages, RootElementNamesTheClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto message = Decode(c.text);
+    const auto message = DecodeMessage(c.text);
     ASSERT_TRUE(message);
     EXPECT_STREQ(message->className(), c.className);
   }
 }
 
 TEST(Messages, DecodesFieldsAndIgnoresWhatItDoesNotKnow) {
-  const auto message = Decode(
+  const auto message = DecodeMessage(
       "<UpdatePatches_FullVersion Extra=\"1\">\n"
       "  <Unknown><Deeper/></Unknown>\n"
       "  <spVersion Major=\"-16\" Minor=\"1\" FriendlyName=\"A &amp; B &lt;&quot;&gt; &#x1F600;\" "
@@ -221,12 +218,12 @@ TEST(Messages, RefusesBadDocuments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
-    EXPECT_EQ(static_cast<bool>(Decode(c.text)), c.decodes);
+    EXPECT_EQ(static_cast<bool>(DecodeMessage(c.text)), c.decodes);
   }
 }
 
 TEST(Messages, NeverExpandsEntitiesOfADocumentTypeDefinition) {
-  const auto message = Decode(
+  const auto message = DecodeMessage(
       "<!DOCTYPE UpdatePatches_SPVersion [<!ENTITY boom \"expanded\">]>"
       "<UpdatePatches_SPVersion FriendlyName=\"&boom;\"/>");
   if (message) EXPECT_EQ(message->getstring("FriendlyName").find("expanded"), std::string::npos);
@@ -234,16 +231,16 @@ TEST(Messages, NeverExpandsEntitiesOfADocumentTypeDefinition) {
 
 TEST(Messages, DeepestDocumentDecodesCopiesEncodesAndDiesOnASmallStack) {
   OnSmallStack([] {
-    auto message = Decode(NestedDocument(XMLDecoder::kMaxDepth));
+    auto message = DecodeMessage(NestedDocument(XMLDecoder::kMaxDepth));
     ASSERT_TRUE(message);
     std::unique_ptr<RkMessageBase> copy = message->clone();
     const std::string text = Encode(*copy);
     EXPECT_TRUE(*copy == *message);
     copy.reset();
     message.reset();
-    EXPECT_TRUE(Decode(text));
+    EXPECT_TRUE(DecodeMessage(text));
     // Far deeper than the limit: refused without running out of stack.
-    EXPECT_FALSE(Decode(NestedDocument(200000)));
+    EXPECT_FALSE(DecodeMessage(NestedDocument(200000)));
   });
 }
 
@@ -262,7 +259,7 @@ TEST(Messages, EncodesAttributesThenChildrenInDeclaredOrder) {
             "    <File Name=\"version\"/>\n"
             "    <CacheDirectoryType Type=\"DVD_ROOT\"/>\n"
             "</UpdatePatches_Folder>\n");
-  const auto again = Decode(Encode(folder, true));
+  const auto again = DecodeMessage(Encode(folder, true));
   ASSERT_TRUE(again);
   EXPECT_TRUE(*again == folder);  // an empty list equals an absent one
 }
@@ -296,7 +293,7 @@ TEST(Messages, VersionMessagesSurviveEncodeThenDecode) {
   patch.setint64("transactionID", 1234);
   for (const RkMessageBase* message : {static_cast<const RkMessageBase*>(&full),
                                        static_cast<const RkMessageBase*>(&patch)}) {
-    const auto again = Decode(Encode(*message));
+    const auto again = DecodeMessage(Encode(*message));
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again == *message);
   }

@@ -448,7 +448,8 @@ TEST(ReaderSearch, ResultAndDirectoryStack) {
   }
   {
     sPathCalculation context("solaris", WorkedVersion());
-    const UpdatePatches::File* found = reinterpret_cast<const UpdatePatches::File*>(&context);
+    const UpdatePatches::File sentinel;
+    const UpdatePatches::File* found = &sentinel;
     const auto* before = found;
     EXPECT_EQ(reader.GetItemByType(std::string("pkg.xml"), &found, context, nullptr), -1);
     EXPECT_TRUE(context.dirs.empty());

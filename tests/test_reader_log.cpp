@@ -2,11 +2,13 @@
 // encoding, failures through the factory), the exact trace of a query at level
 // 20, silence below it, and the element dump.
 
+#include "support/NoAccess.h"
 #include "test_reader_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -49,7 +51,9 @@ TEST(ReaderConstruction, FailuresThroughTheFactoryAndDirectly) {
     RecordingLog log(20);
     std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy;
     if (row.document) hierarchy = Decode(row.document);
-    IFolderStruct* reader = reinterpret_cast<IFolderStruct*>(&log);  // must be overwritten
+    RecordingLog sentinelLog;
+    const ReaderOver sentinel(BuiltInText("local"), sentinelLog.get());
+    IFolderStruct* reader = sentinel.reader;  // a real reader; must be overwritten
     EXPECT_EQ(CreateFolderStructReader(reader, row.withLog ? log.get() : nullptr, hierarchy.get(),
                                        {{"MEDIAROOT", "/m"}}, WorkedVersion(), "/"),
               -1);
@@ -456,11 +460,20 @@ TEST(ReaderDebugElement, Blocks) {
                      std::to_string(UpdatePatches::PACKAGES_SEED_FILE) + "\n" + kBar},
                 {"Debug", 20, fileHeader + kBar},
             }));
-  // Below level 20 nothing is written and the element is not even read.
+  // Below level 20 nothing is written and the element is not even read: these
+  // elements cannot be read at all, so a read ends the child process with
+  // SIGSEGV and fails the expectation.
   log.clear();
   log.setLevel(19);
-  DebugElement(reinterpret_cast<const Folder*>(alignof(Folder)), log.get());
-  DebugElement(reinterpret_cast<const File*>(alignof(File)), log.get());
+  const test_support::NoAccess<Folder> unreadableFolder;
+  const test_support::NoAccess<File> unreadableFile;
+  EXPECT_EXIT(
+      {
+        DebugElement(unreadableFolder.get(), log.get());
+        DebugElement(unreadableFile.get(), log.get());
+        std::exit(log.lines().empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   DebugElement(&top[0], log.get());
   EXPECT_THAT(log.lines(), IsEmpty());
 }

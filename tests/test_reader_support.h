@@ -1,8 +1,8 @@
 #ifndef OXICU_TESTS_TEST_READER_SUPPORT_H
 #define OXICU_TESTS_TEST_READER_SUPPORT_H
 
-// Shared pieces of the reader tests: decoding layout texts, a log that records
-// every line it writes, the worked-example version and reader construction.
+// Shared pieces of the reader tests: decoding with an expectation, one-structure
+// documents, the zero version and reader construction, over tests/support.
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
@@ -13,14 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/Layouts.h"
+#include "support/RecordingLog.h"
 
 #include <memory>
-#include <mutex>
-#include <ostream>
 #include <string>
-#include <tuple>
-#include <vector>
 
 namespace reader_test {
 
@@ -28,19 +25,18 @@ using OxInstallCommonUtils::IFolderStruct;
 using OxInstallCommonUtils::KeyMap;
 using OxInstallCommonUtils::XmlCacheReader;
 
+using test_support::BuiltIn;
+using test_support::BuiltIns;
+using test_support::BuiltInText;
 using test_support::LogLine;
 using test_support::RecordingLog;
+using test_support::WorkedVersion;
 
 /// Decodes a hierarchy text; fails the test when it does not decode.
 inline std::unique_ptr<UpdatePatches::CacheHierarchy> Decode(const std::string& text) {
-  XMLDecoder decoder;
-  EXPECT_EQ(decoder.initialize(), 0);
-  std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
-  auto* hierarchy = dynamic_cast<UpdatePatches::CacheHierarchy*>(message.get());
+  std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy = test_support::DecodeHierarchy(text);
   EXPECT_NE(hierarchy, nullptr) << "does not decode into a cache hierarchy:\n" << text;
-  if (hierarchy == nullptr) return nullptr;
-  message.release();
-  return std::unique_ptr<UpdatePatches::CacheHierarchy>(hierarchy);
+  return hierarchy;
 }
 
 /// A hierarchy of one FolderStruct holding `body`.
@@ -49,37 +45,8 @@ inline std::string Document(const std::string& body) {
          body + "</FolderStruct></UpdatePatches_CacheHierarchy>";
 }
 
-/// Product version 11, build 80, service pack 16 (no minor) with transaction id
-/// 1234 and revision id 5, update pack 7.
-inline FullVersion WorkedVersion() {
-  FullVersion version(_SPVersion(16, 0, 1234, 5), _UPVersion(7, 0, std::string()));
-  version.Set(VF_VERSION, 11);
-  version.Set(VF_BUILD, 80);
-  return version;
-}
-
 /// A version whose service-pack major is 0: the query then sets only OSNAME.
 inline FullVersion ZeroVersion() { return FullVersion(_SPVersion(0)); }
-
-/// The built-in layouts by short name.
-struct BuiltIn {
-  const char* name;
-  const char* text;
-};
-inline std::vector<BuiltIn> BuiltIns() {
-  return {{"local", IFolderStruct::GetDefaultLocalCacheStruct(false)},
-          {"local-sbs", IFolderStruct::GetDefaultLocalCacheStruct(true)},
-          {"dc", IFolderStruct::GetDefaultDownloadCenterStruct(false, false)},
-          {"dc-sbs", IFolderStruct::GetDefaultDownloadCenterStruct(true, false)},
-          {"dc-new", IFolderStruct::GetDefaultDownloadCenterStruct(true, true)}};
-}
-inline const char* BuiltInText(const std::string& name) {
-  for (const BuiltIn& layout : BuiltIns()) {
-    if (name == layout.name) return layout.text;
-  }
-  ADD_FAILURE() << "no built-in layout " << name;
-  return "";
-}
 
 /// A document and a reader over it, created through the factory.
 struct ReaderOver {

@@ -7,7 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/RecordingLog.h"
+#include "support/ScratchDirectory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,18 +65,7 @@ using test_support::LogLine;
 
 class SearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test_support::MakeScratchDirectory("search");
-    ASSERT_FALSE(dir_.empty());
-    log_.setSink([this](const char* function, int level, const std::string& message) {
-      lines_.push_back({function, level, message});
-    });
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   std::string Touch(const std::string& relative) {
     const fs::path path = dir_ / relative;
@@ -117,13 +107,13 @@ class SearchTest : public ::testing::Test {
   std::vector<std::string> Search(const std::string& name, const std::string& dir, int levels,
                                   bool expectFound) {
     std::vector<std::string> paths;
-    EXPECT_EQ(SearchDirectoryForFile(log_, paths, name, dir, levels), expectFound);
+    EXPECT_EQ(SearchDirectoryForFile(*log_, paths, name, dir, levels), expectFound);
     return paths;
   }
 
-  fs::path dir_;
-  EvDebug log_{nullptr, 0};
-  std::vector<LogLine> lines_;
+  test_support::ScratchDirectory scratch_{"search"};
+  const fs::path dir_ = scratch_.path();
+  test_support::RecordingLog log_;
 };
 
 TEST_F(SearchTest, SearchAtEachDepthFindsWhatFindFinds) {
@@ -162,7 +152,7 @@ TEST_F(SearchTest, ListingsMatchTheDirectoriesThatExist) {
       expected.push_back(sub + "/");
     }
     std::vector<std::string> directories;
-    EXPECT_EQ(GetListOfDirectories(log_, directories, dir + "/"), !expected.empty());
+    EXPECT_EQ(GetListOfDirectories(*log_, directories, dir + "/"), !expected.empty());
     EXPECT_THAT(directories, UnorderedElementsAreArray(expected));
 
     // Every entry, with the directory flag matching find's type letter.
@@ -172,7 +162,7 @@ TEST_F(SearchTest, ListingsMatchTheDirectoriesThatExist) {
       expectedEntries.push_back(entry);
     }
     std::vector<filedata> files;
-    EXPECT_TRUE(GetListOfFiles(log_, files, dir));
+    EXPECT_TRUE(GetListOfFiles(*log_, files, dir));
     std::vector<std::string> entries;
     for (const filedata& file : files) {
       entries.push_back(file.name + (file.isDirectory ? " d" : ""));
@@ -188,22 +178,22 @@ TEST_F(SearchTest, ListingsAppendToWhatTheVectorsHold) {
   MakeDir("x");
   Touch("f");
   std::vector<filedata> files{{"earlier", false}};
-  EXPECT_TRUE(GetListOfFiles(log_, files, dir_.string()));
+  EXPECT_TRUE(GetListOfFiles(*log_, files, dir_.string()));
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].name, "earlier");
 
   std::vector<std::string> directories{"earlier/"};
-  EXPECT_TRUE(GetListOfDirectories(log_, directories, dir_.string() + "/"));
+  EXPECT_TRUE(GetListOfDirectories(*log_, directories, dir_.string() + "/"));
   EXPECT_THAT(directories, ElementsAre("earlier/", dir_.string() + "/x/"));
 
   // Without the trailing separator the name is glued on, as callers are told.
   directories.clear();
-  EXPECT_TRUE(GetListOfDirectories(log_, directories, dir_.string()));
+  EXPECT_TRUE(GetListOfDirectories(*log_, directories, dir_.string()));
   EXPECT_THAT(directories, ElementsAre(dir_.string() + "x/"));
 
   // No subdirectory: false, nothing added.
   directories.clear();
-  EXPECT_FALSE(GetListOfDirectories(log_, directories, dir_.string() + "/x/"));
+  EXPECT_FALSE(GetListOfDirectories(*log_, directories, dir_.string() + "/x/"));
   EXPECT_THAT(directories, IsEmpty());
 }
 
@@ -275,9 +265,9 @@ TEST_F(SearchTest, PathsAlreadyFoundAreNotAddedAgain) {
   const std::string root = dir_.string();
   Touch("a.xml");
   std::vector<std::string> paths;
-  EXPECT_TRUE(SearchDirectoryForFile(log_, paths, "a.xml", root, 1));
-  EXPECT_FALSE(SearchDirectoryForFile(log_, paths, "a.xml", root, 1));
-  EXPECT_FALSE(SearchDirectoryForFile(log_, paths, "a.xml", root + "/", 1));
+  EXPECT_TRUE(SearchDirectoryForFile(*log_, paths, "a.xml", root, 1));
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "a.xml", root, 1));
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "a.xml", root + "/", 1));
   EXPECT_THAT(paths, ElementsAre(root + "/a.xml"));
 
   // Many matches, with a vector that already holds unrelated paths and some of
@@ -292,7 +282,7 @@ TEST_F(SearchTest, PathsAlreadyFoundAreNotAddedAgain) {
   for (int i = 0; i < kDirectories; i += 2) found.push_back(all[static_cast<std::size_t>(i)]);
   const std::vector<std::string> before = found;
 
-  EXPECT_TRUE(SearchDirectoryForFile(log_, found, "b.xml", root + "/many", 2));
+  EXPECT_TRUE(SearchDirectoryForFile(*log_, found, "b.xml", root + "/many", 2));
   ASSERT_EQ(found.size(), before.size() + kDirectories / 2);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), found.begin()));  // kept, in order
   std::vector<std::string> added(found.begin() + static_cast<std::ptrdiff_t>(before.size()),
@@ -301,7 +291,7 @@ TEST_F(SearchTest, PathsAlreadyFoundAreNotAddedAgain) {
   for (int i = 1; i < kDirectories; i += 2) odd.push_back(all[static_cast<std::size_t>(i)]);
   EXPECT_THAT(added, UnorderedElementsAreArray(odd));
 
-  EXPECT_FALSE(SearchDirectoryForFile(log_, found, "b.xml", root + "/many", 2));
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, found, "b.xml", root + "/many", 2));
   EXPECT_EQ(found.size(), before.size() + kDirectories / 2);
 }
 
@@ -318,12 +308,12 @@ TEST_F(SearchTest, MissingOrUnusableDirectoriesFindNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<filedata> files{{"kept", false}};
-    EXPECT_FALSE(GetListOfFiles(log_, files, c.dir));
+    EXPECT_FALSE(GetListOfFiles(*log_, files, c.dir));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].name, "kept");
 
     std::vector<std::string> directories;
-    EXPECT_FALSE(GetListOfDirectories(log_, directories, c.dir + "/"));
+    EXPECT_FALSE(GetListOfDirectories(*log_, directories, c.dir + "/"));
     EXPECT_THAT(directories, IsEmpty());
     for (int levels : {1, 2}) {
       EXPECT_THAT(Search("plain", c.dir, levels, false), IsEmpty());
@@ -337,7 +327,7 @@ TEST_F(SearchTest, UnreadableDirectoryFindsNothing) {
   const std::string locked = (dir_ / "locked").string();
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   std::vector<filedata> files;
-  EXPECT_FALSE(GetListOfFiles(log_, files, locked));
+  EXPECT_FALSE(GetListOfFiles(*log_, files, locked));
   EXPECT_THAT(Search("a.xml", locked, 1, false), IsEmpty());
   EXPECT_THAT(Search("a.xml", dir_.string(), 2, false), IsEmpty());
   chmod(locked.c_str(), 0755);
@@ -345,12 +335,12 @@ TEST_F(SearchTest, UnreadableDirectoryFindsNothing) {
 
 TEST_F(SearchTest, EmptyArgumentsAreRefusedButLogged) {
   Touch("a.xml");
-  log_.setDebugLevel(16);
+  log_.setLevel(16);
   std::vector<std::string> paths{"kept"};
-  EXPECT_FALSE(SearchDirectoryForFile(log_, paths, "", dir_.string(), 1));
-  EXPECT_FALSE(SearchDirectoryForFile(log_, paths, "a.xml", "", 3));
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "", dir_.string(), 1));
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "a.xml", "", 3));
   EXPECT_THAT(paths, ElementsAre("kept"));
-  EXPECT_THAT(lines_,
+  EXPECT_THAT(log_.lines(),
               ElementsAre(LogLine{"SearchDirectoryForFile", 16,
                                   "Called function with filename [], currentDirectory [" +
                                       dir_.string() + "], levelsToSearch [1]"},
@@ -381,22 +371,22 @@ TEST_F(SearchTest, SearchLogsEachStepAtLevel16Only) {
   } cases[] = {{15, false}, {16, true}, {30, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    log_.setDebugLevel(c.level);
-    lines_.clear();
+    log_.setLevel(c.level);
+    log_.clear();
     EXPECT_THAT(Search("a.xml", root, 2, true), ElementsAre(root + "/x/a.xml"));
     if (c.logged) {
-      EXPECT_THAT(lines_, ElementsAreArray(expected));
+      EXPECT_THAT(log_.lines(), ElementsAreArray(expected));
     } else {
-      EXPECT_THAT(lines_, IsEmpty());
+      EXPECT_THAT(log_.lines(), IsEmpty());
     }
   }
 
   // The directory list is written in full, including what the vector held.
-  log_.setDebugLevel(16);
-  lines_.clear();
+  log_.setLevel(16);
+  log_.clear();
   std::vector<std::string> directories{"earlier/"};
-  GetListOfDirectories(log_, directories, root + "/");
-  EXPECT_THAT(lines_,
+  GetListOfDirectories(*log_, directories, root + "/");
+  EXPECT_THAT(log_.lines(),
               ElementsAre(LogLine{"GetListOfDirectories", 16,
                                   "Called function with currentDirectory [" + root + "/]"},
                           LogLine{"GetListOfFiles", 16,
@@ -432,15 +422,15 @@ TEST_F(SearchTest, LevelsToFileFromRoot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " | " + c.filename + " | " + c.root);
     int levels = 99;
-    EXPECT_EQ(GetLevelsToFileFromRoot(log_, levels, c.path, c.filename, c.root), c.result);
+    EXPECT_EQ(GetLevelsToFileFromRoot(*log_, levels, c.path, c.filename, c.root), c.result);
     EXPECT_EQ(levels, c.levels);
   }
 
-  log_.setDebugLevel(16);
-  lines_.clear();
+  log_.setLevel(16);
+  log_.clear();
   int levels = 0;
-  GetLevelsToFileFromRoot(log_, levels, "/cache/a/f", "f", "/cache/");
-  EXPECT_THAT(lines_, ElementsAre(LogLine{"GetLevelsToFileFromRoot", 16,
+  GetLevelsToFileFromRoot(*log_, levels, "/cache/a/f", "f", "/cache/");
+  EXPECT_THAT(log_.lines(), ElementsAre(LogLine{"GetLevelsToFileFromRoot", 16,
                                           "Called function with path [/cache/a/f], filename [f], "
                                           "root [/cache/]"},
                                   LogLine{"GetLevelsToFileFromRoot", 16, "Levels to file is [2]"}));
@@ -460,15 +450,15 @@ TEST_F(SearchTest, LastPathElement) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string element = "untouched";
-    EXPECT_EQ(GetLastPathElement(log_, element, c.path), c.result);
+    EXPECT_EQ(GetLastPathElement(*log_, element, c.path), c.result);
     EXPECT_EQ(element, c.element);
   }
 
-  log_.setDebugLevel(16);
-  lines_.clear();
+  log_.setLevel(16);
+  log_.clear();
   std::string element;
-  GetLastPathElement(log_, element, "/a/b/");
-  EXPECT_THAT(lines_,
+  GetLastPathElement(*log_, element, "/a/b/");
+  EXPECT_THAT(log_.lines(),
               ElementsAre(LogLine{"GetLastPathElement", 16, "Called function with path [/a/b/]"},
                           LogLine{"GetLastPathElement", 16, "Last element is [b]"}));
 }

@@ -8,7 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/RecordingLog.h"
+#include "support/ScratchDirectory.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -69,17 +70,7 @@ using test_support::LogLine;
 
 class XmlFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test_support::MakeScratchDirectory("xmlfile");
-    ASSERT_FALSE(dir_.empty());
-    log_.setSink([this](const char* function, int level, const std::string& message) {
-      lines_.push_back({function, level, message});
-    });
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = (dir_ / name).string();
@@ -90,13 +81,13 @@ class XmlFileTest : public ::testing::Test {
   // Decodes `path`, setting `result` to what GetXMLFromFile returned.
   std::unique_ptr<RkMessageBase> Decode(const std::string& path, bool& result) {
     RkMessageBase* message = nullptr;
-    result = XmlFileTool::GetXMLFromFile(log_, path.c_str(), &message);
+    result = XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message);
     return std::unique_ptr<RkMessageBase>(message);
   }
 
-  fs::path dir_;
-  EvDebug log_{nullptr, 0};
-  std::vector<LogLine> lines_;
+  test_support::ScratchDirectory scratch_{"xmlfile"};
+  const fs::path dir_ = scratch_.path();
+  test_support::RecordingLog log_;
 };
 
 LogLine Failure(const std::string& message) { return {"GetXMLFromFile", -1, message}; }
@@ -120,7 +111,7 @@ TEST_F(XmlFileTest, EachEncodingIsDetectedReadAndDecoded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    lines_.clear();
+    log_.clear();
     const std::string document = Document(c.declared);
     const std::string body = c.encoding ? ConvertFromUtf8(document, c.encoding) : document;
     const std::string path = Write(std::string(c.name) + ".xml", c.mark + body);
@@ -147,10 +138,10 @@ TEST_F(XmlFileTest, EachEncodingIsDetectedReadAndDecoded) {
       EXPECT_EQ(version->getint64(UpdatePatches::SPVersion::kMajor), 16);
       EXPECT_EQ(version->getint64(UpdatePatches::SPVersion::kMinor), 1);
       EXPECT_EQ(version->getstring(UpdatePatches::SPVersion::kFriendlyName), kFriendlyName);
-      EXPECT_TRUE(lines_.empty());
+      EXPECT_TRUE(log_.lines().empty());
     } else {
       EXPECT_EQ(message, nullptr);
-      EXPECT_THAT(lines_, ElementsAre(Failure("Failed to read file [" + path + "]")));
+      EXPECT_THAT(log_.lines(), ElementsAre(Failure("Failed to read file [" + path + "]")));
     }
   }
 }
@@ -327,18 +318,20 @@ TEST_F(XmlFileTest, EmptyFileGivesEmptyTextAndNoMessage) {
   EXPECT_TRUE(XmlFileTool::readfileintobuffer(path, text, NO_BOM));
   EXPECT_EQ(text, "");
 
-  RkMessageBase* message = reinterpret_cast<RkMessageBase*>(&text);  // must be overwritten
-  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(log_, path.c_str(), &message));
+  UpdatePatches::SPVersion sentinel;
+  RkMessageBase* message = &sentinel;  // must be overwritten
+  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message));
   EXPECT_EQ(message, nullptr);
-  EXPECT_THAT(lines_, ElementsAre(Failure("Failed to unserialize XML")));
+  EXPECT_THAT(log_.lines(), ElementsAre(Failure("Failed to unserialize XML")));
 }
 
 TEST_F(XmlFileTest, TextThatDoesNotDecodeStoresNull) {
   const std::string path = Write("bad.xml", "\xEF\xBB\xBF<UpdatePatches_SPVersion Major=\"16\"");
-  RkMessageBase* message = reinterpret_cast<RkMessageBase*>(&lines_);
-  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(log_, path.c_str(), &message));
+  UpdatePatches::SPVersion sentinel;
+  RkMessageBase* message = &sentinel;
+  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message));
   EXPECT_EQ(message, nullptr);
-  EXPECT_THAT(lines_, ElementsAre(Failure("Failed to unserialize XML")));
+  EXPECT_THAT(log_.lines(), ElementsAre(Failure("Failed to unserialize XML")));
 }
 
 TEST_F(XmlFileTest, FilesThatCannotBeReadAreLoggedAndLeaveThePointer) {
@@ -357,12 +350,14 @@ TEST_F(XmlFileTest, FilesThatCannotBeReadAreLoggedAndLeaveThePointer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    lines_.clear();
-    RkMessageBase* const sentinel = reinterpret_cast<RkMessageBase*>(&lines_);
-    RkMessageBase* message = sentinel;
-    EXPECT_FALSE(XmlFileTool::GetXMLFromFile(log_, c.path.c_str(), &message));
-    EXPECT_EQ(message, sentinel);
-    EXPECT_THAT(lines_, ElementsAre(Failure(std::string("Exception caught in reading XML from file: ") +
+    log_.clear();
+    UpdatePatches::SPVersion sentinel;
+    sentinel.setstring("FriendlyName", "untouched");
+    RkMessageBase* message = &sentinel;
+    EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, c.path.c_str(), &message));
+    EXPECT_EQ(message, &sentinel);
+    EXPECT_EQ(sentinel.getstring("FriendlyName"), "untouched");
+    EXPECT_THAT(log_.lines(), ElementsAre(Failure(std::string("Exception caught in reading XML from file: ") +
                                             std::strerror(c.error))));
   }
   EXPECT_THROW(XmlFileTool::getfiletype(missing), std::runtime_error);
@@ -372,9 +367,9 @@ TEST_F(XmlFileTest, FilesThatCannotBeReadAreLoggedAndLeaveThePointer) {
 
 TEST_F(XmlFileTest, MissingArgumentsAreLoggedFailures) {
   const std::string path = Write("ok.xml", Document("UTF-8"));
-  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(log_, nullptr, nullptr));
-  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(log_, path.c_str(), nullptr));
-  EXPECT_THAT(lines_,
+  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, nullptr, nullptr));
+  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), nullptr));
+  EXPECT_THAT(log_.lines(),
               ElementsAre(Failure("Exception caught in reading XML from file: no file path given"),
                           Failure("Exception caught in reading XML from file: no place given for "
                                   "the message")));

@@ -1,3 +1,6 @@
+// Reading a version typed on the command line: the written forms, checked
+// before the library's parsers see the text.
+
 #include "VersionText.h"
 
 #include <climits>
@@ -6,11 +9,12 @@
 #include <vector>
 
 namespace cachepath {
-namespace {
 
-constexpr const char* kExpectedForms =
-    "expected a form such as SP16a_1234, 16a_1234, 16.1, SP16a, ServicePack:3B or "
+const char* const kVersionTextExamples =
+    "SP16a_1234, 16a_1234, 16.1, SP16a, SP16a.1234, ServicePack:3B, 16a or "
     "V11B80SP16a_1234:UP2_5678";
+
+namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -138,7 +142,7 @@ bool ParseVersionText(const std::string& text, FullVersion& out, std::string& er
   if (!match) match = MatchDotted(trimmed);
   if (!match) match = MatchName(trimmed);
   if (!match) {
-    error = quoted + " is not a version; " + kExpectedForms;
+    error = quoted + " is not a version; expected a form such as " + kVersionTextExamples;
     return false;
   }
   for (std::string_view digits : match->numbers) {

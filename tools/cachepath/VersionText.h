@@ -20,6 +20,10 @@ enum class VersionTextForm {
   kFull,             ///< V11B80SP16a_1234 or V11B80SP16a_1234:UP2_5678 (tag required)
 };
 
+/// Examples of every form, for help texts and messages: "SP16a_1234, 16a_1234,
+/// 16.1, ... or V11B80SP16a_1234:UP2_5678".
+extern const char* const kVersionTextExamples;
+
 /// A short name of `form` for messages, such as "dotted form".
 const char* VersionTextFormName(VersionTextForm form);
 
@@ -29,8 +33,8 @@ const char* VersionTextFormName(VersionTextForm form);
 /// "ServicePack:" (letter case counts); a minor is one letter a-z or A-Z. On
 /// success returns true and, when `form` is not null, stores the form found.
 /// Otherwise returns false, leaves `out` and `form` unchanged and puts a
-/// one-line reason in `error`, for example "'abc' is not a version; expected
-/// ...". Never throws for any text.
+/// one-line reason in `error`, for example "'abc' is not a version; expected a
+/// form such as " and the examples. Never throws for any text.
 bool ParseVersionText(const std::string& text, FullVersion& out, std::string& error,
                       VersionTextForm* form = nullptr);
 

@@ -1,45 +1,23 @@
 // cachepath find, cachepath read: the directory search and the XML file reader.
 
 #include "Commands.h"
+#include "Exit.h"
+#include "Inputs.h"
+#include "Log.h"
 
 #include <OxInstallCommonUtils/FileSearcher.h>
-#include <OxInstallCommonUtils/XmlFileTool.h>
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 namespace cachepath {
 namespace {
-
-[[noreturn]] void FailWithReason(const std::string& path, int error) {
-  Fail(kUsage, path + ": " + std::strerror(error));
-}
-
-// The library treats an unreadable directory as an empty one; the tool says why.
-void RequireReadableDirectory(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) FailWithReason(path, errno);
-  closedir(dir);
-}
-
-void RequireReadableFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) FailWithReason(path, errno);
-  struct stat info;
-  const bool isDirectory = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-  std::fclose(file);
-  if (isDirectory) FailWithReason(path, EISDIR);
-}
 
 struct FindOptions {
   std::string dir;
@@ -61,14 +39,8 @@ void Find(const FindOptions& options) {
 }
 
 void Read(const std::string& path) {
-  RequireReadableFile(path);
-  EvDebug log(nullptr, 0);
-  std::string reason;
-  log.setSink([&reason](const char*, int, const std::string& message) { reason = message; });
-  RkMessageBase* decoded = nullptr;
-  const bool ok = OxInstallCommonUtils::XmlFileTool::GetXMLFromFile(log, path.c_str(), &decoded);
-  std::unique_ptr<RkMessageBase> message(decoded);
-  if (!ok || !message) Fail(kFailure, path + ": " + (reason.empty() ? "cannot be decoded" : reason));
+  Log log;
+  const std::unique_ptr<RkMessageBase> message = ReadMessageFile(path, log);
 
   if (XMLSerializationSupport::initialize() != 0) Fail(kFailure, "the XML encoder is not ready");
   std::string text;
@@ -78,6 +50,8 @@ void Read(const std::string& path) {
   std::cout << message->className() << '\n' << text;
   if (!text.empty() && text.back() != '\n') std::cout << '\n';
 }
+
+}  // namespace
 
 void AddFileCommands(CLI::App& app) {
   auto* find = app.add_subcommand(
@@ -96,9 +70,5 @@ void AddFileCommands(CLI::App& app) {
   read->add_option("FILE", *file, "XML message file")->required();
   read->callback([file] { Read(*file); });
 }
-
-}  // namespace
-
-CACHEPATH_REGISTER(40, AddFileCommands);
 
 }  // namespace cachepath

@@ -1,8 +1,13 @@
 // cachepath layouts, cachepath show: the built-in layouts.
 
 #include "Commands.h"
+#include "Inputs.h"
+#include "Layouts.h"
+#include "Roles.h"
 
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+#include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <string>
@@ -17,9 +22,8 @@ template <class Role, class Field>
 std::string Roles(const RkList<const Role>& roles, Field type, const RkEnumInfo& names) {
   std::string text;
   for (const Role& role : roles) {
-    const char* name = names.NameOf(role.getint64(type));
     text += text.empty() ? "  -> " : ", ";
-    text += name ? name : std::to_string(role.getint64(type));
+    text += RoleName(names, role.getint64(type));
   }
   return text;
 }
@@ -59,6 +63,8 @@ void Show(const Folder& folder, int depth) {
   for (const Folder& child : folder.getlistobject(Folder::kDirectory)) Show(child, depth + 1);
 }
 
+}  // namespace
+
 void AddLayoutCommands(CLI::App& app) {
   app.add_subcommand("layouts", "List the built-in cache layouts")->callback([] {
     for (const Layout& layout : Layouts()) {
@@ -88,6 +94,4 @@ void AddLayoutCommands(CLI::App& app) {
   });
 }
 
-}  // namespace
-CACHEPATH_REGISTER(10, AddLayoutCommands);
 }  // namespace cachepath

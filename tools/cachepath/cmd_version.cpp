@@ -1,9 +1,12 @@
 // cachepath version parse | compare: the version records seen from the command line.
 
 #include "Commands.h"
+#include "Exit.h"
 #include "VersionText.h"
 
 #include <OxInstallCommonUtils/FullVersion.h>
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -115,19 +118,17 @@ void Compare(const std::string& first, const std::string& second, const std::str
             << ")\n";
 }
 
+}  // namespace
+
 void AddVersionCommands(CLI::App& app) {
   CLI::App* version = app.add_subcommand(
       "version", "Read version texts as the library does: fields, text forms, comparison");
   version->require_subcommand(1);
 
-  const std::string forms =
-      "SP16a_1234, 16a_1234, 16.1, SP16a, SP16a.1234, ServicePack:3B, 16a or "
-      "V11B80SP16a_1234:UP2_5678";
-
   auto text = std::make_shared<std::string>();
   CLI::App* parse = version->add_subcommand(
       "parse", "Print every field and every named text form of a version");
-  parse->add_option("text", *text, "A version: " + forms)->required();
+  parse->add_option("text", *text, std::string("A version: ") + kVersionTextExamples)->required();
   parse->callback([text] { Parse(*text); });
 
   auto first = std::make_shared<std::string>();
@@ -146,9 +147,5 @@ void AddVersionCommands(CLI::App& app) {
       ->check(CLI::IsMember(depthNames));
   compare->callback([first, second, depth] { Compare(*first, *second, *depth); });
 }
-
-}  // namespace
-
-CACHEPATH_REGISTER(20, AddVersionCommands);
 
 }  // namespace cachepath

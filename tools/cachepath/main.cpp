@@ -1,93 +1,100 @@
-// cachepath: where, in a software-update cache, lies the file or folder of a role.
+// cachepath: where, in a software-update cache, lies the file or folder of a
+// role. main adds the groups of subcommands and turns every way a run can end
+// into an exit code: 0 done, 1 failed, 2 used wrongly.
 
 #include "Commands.h"
+#include "Exit.h"
 
-#include <OxInstallCommonUtils/IFolderStruct.h>
+#include <CLI/CLI.hpp>
 
-#include <algorithm>
+#include <exception>
 #include <iostream>
-#include <strings.h>
-#include <utility>
+#include <string>
+#include <vector>
 
 namespace cachepath {
 namespace {
-std::vector<std::pair<int, AddCommands>>& Registry() {
-  static std::vector<std::pair<int, AddCommands>> registry;
-  return registry;
-}
-}  // namespace
 
-bool Register(int order, AddCommands add) {
-  Registry().emplace_back(order, add);
+// The deepest subcommand the command line selected, or `app` itself.
+const CLI::App& Selected(const CLI::App& app) {
+  const CLI::App* current = &app;
+  while (!current->get_subcommands().empty()) current = current->get_subcommands().front();
+  return *current;
+}
+
+// "" for the program itself, " of version" for a nested command, for messages.
+std::string OfCommand(const CLI::App& command) {
+  std::string path;
+  for (const CLI::App* c = &command; c->get_parent(); c = c->get_parent()) {
+    path = path.empty() ? c->get_name() : c->get_name() + " " + path;
+  }
+  return path.empty() ? "" : " of " + path;
+}
+
+// When the selected command needs a subcommand and got none, says which word on
+// the command line was taken for one (CLI11 only says that one is required).
+bool ReportMissingSubcommand(const CLI::App& app) {
+  const CLI::App& command = Selected(app);
+  if (command.get_require_subcommand_min() == 0 || !command.get_subcommands().empty()) return false;
+  std::string valid;
+  for (const CLI::App* sub : command.get_subcommands([](const CLI::App* s) { return !s->get_name().empty(); })) {
+    valid += valid.empty() ? "" : ", ";
+    valid += sub->get_name();
+  }
+  const std::string of = OfCommand(command);
+  const std::vector<std::string> extra = command.remaining();
+  std::string message;
+  for (const std::string& word : extra) {
+    if (!word.empty() && word.front() != '-') {
+      message = "'" + word + "' is not a subcommand" + of;
+      break;
+    }
+  }
+  if (message.empty()) {
+    message = (extra.empty() ? "" : "unknown option '" + extra.front() + "'; ") + "a subcommand" + of +
+              " is required";
+  }
+  std::cerr << "cachepath: " << message << "; valid subcommands: " << valid << '\n'
+            << "Run with --help for more information.\n";
   return true;
 }
 
-const std::vector<Layout>& Layouts() {
-  using OxInstallCommonUtils::IFolderStruct;
-  static const std::vector<Layout> layouts = {
-      {"local", "local cache, traditional: one directory per product version",
-       IFolderStruct::GetDefaultLocalCacheStruct(false)},
-      {"local-sbs", "local cache, side by side: a directory per service pack inside each version",
-       IFolderStruct::GetDefaultLocalCacheStruct(true)},
-      {"dc", "download centre, traditional: service packs named by major and minor",
-       IFolderStruct::GetDefaultDownloadCenterStruct(false, false)},
-      {"dc-sbs", "download centre, side by side: media service packs with transaction and revision ids",
-       IFolderStruct::GetDefaultDownloadCenterStruct(true, false)},
-      {"dc-new", "download centre, new format: updates per service pack with release information",
-       IFolderStruct::GetDefaultDownloadCenterStruct(true, true)},
-  };
-  return layouts;
-}
-
-std::string LayoutNames() {
-  std::string names;
-  for (const Layout& layout : Layouts()) {
-    if (!names.empty()) names += ", ";
-    names += layout.name;
-  }
-  return names;
-}
-
-const Layout& FindLayout(std::string_view name) {
-  for (const Layout& layout : Layouts()) {
-    if (name.size() == std::char_traits<char>::length(layout.name) &&
-        strncasecmp(layout.name, name.data(), name.size()) == 0) {
-      return layout;
-    }
-  }
-  Fail(kUsage, "unknown layout '" + std::string(name) + "'; valid layouts: " + LayoutNames());
-}
-
-std::unique_ptr<UpdatePatches::CacheHierarchy> DecodeHierarchy(const std::string& text,
-                                                              const std::string& origin) {
-  XMLDecoder decoder;
-  if (decoder.initialize() != 0) Fail(kFailure, "the XML decoder is not ready");
-  std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
-  if (!message) Fail(kFailure, origin + " is not a valid XML message document");
-  if (!dynamic_cast<UpdatePatches::CacheHierarchy*>(message.get())) {
-    Fail(kFailure, origin + " holds a " + message->className() +
-                       ", not an UpdatePatches_CacheHierarchy");
-  }
-  return std::unique_ptr<UpdatePatches::CacheHierarchy>(
-      static_cast<UpdatePatches::CacheHierarchy*>(message.release()));
-}
-
-}  // namespace cachepath
-
-int main(int argc, char** argv) {
-  CLI::App app{"cachepath: where, in a software-update cache, lies the file or folder of a role"};
-  app.set_version_flag("--version", CACHEPATH_VERSION);
+int Run(int argc, char** argv) {
+  CLI::App app{"cachepath: where, in a software-update cache, lies the file or folder of a role",
+               "cachepath"};
+  app.set_version_flag("--version", std::string("cachepath ") + CACHEPATH_VERSION);
   app.require_subcommand(1);
-  std::stable_sort(cachepath::Registry().begin(), cachepath::Registry().end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& entry : cachepath::Registry()) entry.second(app);
+  AddLayoutCommands(app);
+  AddVersionCommands(app);
+  AddLocateCommands(app);
+  AddFileCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? cachepath::kSuccess : cachepath::kUsage;
-  } catch (const cachepath::Exit& e) {
+    if ((dynamic_cast<const CLI::RequiredError*>(&e) || dynamic_cast<const CLI::ExtrasError*>(&e)) &&
+        ReportMissingSubcommand(app)) {
+      return kUsage;
+    }
+    return app.exit(e) == 0 ? kSuccess : kUsage;
+  } catch (const Exit& e) {
     if (!e.message.empty()) std::cerr << "cachepath: " << e.message << '\n';
     return e.code;
   }
-  return cachepath::kSuccess;
+  return kSuccess;
+}
+
+}  // namespace
+}  // namespace cachepath
+
+int main(int argc, char** argv) {
+  // Whatever escapes a command (an allocation failure, a library exception) is
+  // reported, never left to abort the process.
+  try {
+    return cachepath::Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "cachepath: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "cachepath: failed with an unknown exception\n";
+  }
+  return cachepath::kFailure;
 }

@@ -1,18 +1,11 @@
-#ifndef OXICU_TESTS_TEST_SUPPORT_H
-#define OXICU_TESTS_TEST_SUPPORT_H
+#ifndef OXICU_TESTS_SUPPORT_RECORDINGLOG_H
+#define OXICU_TESTS_SUPPORT_RECORDINGLOG_H
 
-// Pieces shared by the test programs: a log that keeps every line it writes,
-// and a scratch directory per test.
+// A debug log that keeps every line it writes, for tests that compare log lines
+// letter for letter.
 
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -43,6 +36,9 @@ class RecordingLog {
       lines_.push_back({function, lvl, text});
     });
   }
+  RecordingLog(const RecordingLog&) = delete;
+  RecordingLog& operator=(const RecordingLog&) = delete;
+
   EvDebug* get() { return &log_; }
   EvDebug& operator*() { return log_; }
   std::vector<LogLine> lines() {
@@ -61,21 +57,6 @@ class RecordingLog {
   std::vector<LogLine> lines_;
 };
 
-/// A new empty directory under the build's scratch area (OXICU_TEST_TMP) or
-/// the system's temporary directory; its name starts with `prefix`.
-inline std::filesystem::path MakeScratchDirectory(const std::string& prefix) {
-  const char* base = std::getenv("OXICU_TEST_TMP");
-  const std::filesystem::path root =
-      base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-  std::filesystem::create_directories(root);
-  std::string pattern = (root / (prefix + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    return {};
-  }
-  return pattern;
-}
-
 }  // namespace test_support
 
-#endif  // OXICU_TESTS_TEST_SUPPORT_H
+#endif  // OXICU_TESTS_SUPPORT_RECORDINGLOG_H

@@ -1,0 +1,30 @@
+# The program as a whole: --help and --version on stdout with exit 0, usage
+# errors on stderr with exit 2 and a pointer to --help, nothing on stdout then.
+set(cli_subcommands "layouts, show, version, locate, table, find, read")
+
+cachepath_case(help out "^cachepath: where, [^\n]*\nUsage: cachepath \\[OPTIONS\\] SUBCOMMAND\n.*\nSubcommands:\n  layouts .*\n  read [^\n]*\n+rc=0\n$" --help)
+cachepath_case(help_quiet err "^rc=0\n$" --help)
+cachepath_case(subcommand_help out "^[^\n]*\nUsage: [^\n]*cachepath table \\[OPTIONS\\].*--json.*rc=0\n$" table --help)
+cachepath_case(version_flag out "^cachepath ${PROJECT_VERSION}\nrc=0\n$" --version)
+cachepath_case(version_flag_quiet err "^rc=0\n$" --version)
+
+cachepath_case(unknown_subcommand err
+  "^cachepath: 'BOGUS' is not a subcommand; valid subcommands: ${cli_subcommands}\nRun with --help for more information\\.\nrc=2\n$"
+  BOGUS)
+cachepath_case(unknown_subcommand_quiet out "^rc=2\n$" BOGUS --os x)
+cachepath_case(unknown_nested_subcommand err
+  "^cachepath: 'BOGUS' is not a subcommand of version; valid subcommands: parse, compare\nRun with --help for more information\\.\nrc=2\n$"
+  version BOGUS)
+cachepath_case(no_nested_subcommand err
+  "^cachepath: a subcommand of version is required; valid subcommands: parse, compare\nRun with --help[^\n]*\nrc=2\n$"
+  version)
+cachepath_case(unknown_option err
+  "^cachepath: unknown option '--bogus'; a subcommand is required; valid subcommands: ${cli_subcommands}\nRun with --help[^\n]*\nrc=2\n$"
+  --bogus)
+cachepath_case(missing_argument err "^NAME is required\nRun with --help[^\n]*\nrc=2\n$" find /)
+
+# Kept from before the messages named the subcommands.
+add_test(NAME cachepath_no_subcommand COMMAND sh -c "$<TARGET_FILE:cachepath> 2>&1; echo rc=$?")
+set_tests_properties(cachepath_no_subcommand PROPERTIES PASS_REGULAR_EXPRESSION "--help.*rc=2")
+cachepath_case(no_subcommand_names err
+  "^cachepath: a subcommand is required; valid subcommands: ${cli_subcommands}\nRun with --help[^\n]*\nrc=2\n$")

@@ -1,0 +1,23 @@
+# cachepath table --json writes valid UTF-8 whatever bytes it is given: each
+# invalid sequence becomes U+FFFD (bytes EF BF BD) and the run succeeds.
+set(json_cli_dir ${CMAKE_CURRENT_BINARY_DIR}/cachepath-json)
+# A name with a character reference to a lone surrogate, which decodes to bytes
+# that are not UTF-8.
+file(WRITE ${json_cli_dir}/surrogate.xml
+  "<UpdatePatches_CacheHierarchy><FolderStruct><Directory Key=\"MEDIAROOT\">"
+  "<CacheDirectoryType Type=\"MEDIA_ROOT\"/><Directory Name=\"a&#xD800;b\">"
+  "<CacheDirectoryType Type=\"DVD_ROOT\"/></Directory></Directory></FolderStruct>"
+  "</UpdatePatches_CacheHierarchy>\n")
+
+set(fffd "�")
+cachepath_case(table_json_os_not_utf8 out "\n  \"os\": \"${fffd}\",\n.*\nrc=0\n$"
+  table --json --layout dc-new --root /r --os "\\377")
+cachepath_case(table_json_root_not_utf8 out "\n    \"MEDIA_ROOT\": \"/r${fffd}\",\n.*\nrc=0\n$"
+  table --json --layout dc-new --root "/r\\303" --os WinX64)
+cachepath_case(table_json_separator_not_utf8 out
+  "\n  \"separator\": \"${fffd}\",\n.*\n    \"BUILD_ROOT\": \"/r${fffd}OxMedia${fffd}VERSION${fffd}BUILD\",\n.*\nrc=0\n$"
+  table --json --layout dc-new --root /r --separator "\\376")
+cachepath_case(table_json_key_not_utf8 out "\n    \"BUILD_ROOT\": \"/r/OxMedia/11\\.0\\.0/BUILD${fffd}\",\n.*\nrc=0\n$"
+  table --json --layout dc-new --root /r --key VERSION=11 --key "BUILD=\\377")
+cachepath_case(table_json_layout_not_utf8 out "\n    \"DVD_ROOT\": \"/r/a${fffd}${fffd}${fffd}b\"\n.*\nrc=0\n$"
+  table --json --layout-file ${json_cli_dir}/surrogate.xml --root /r)

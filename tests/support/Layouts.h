@@ -1,0 +1,71 @@
+#ifndef OXICU_TESTS_SUPPORT_LAYOUTS_H
+#define OXICU_TESTS_SUPPORT_LAYOUTS_H
+
+// Layout documents for tests and benchmarks: decoding a text, the built-in
+// layouts by short name, and the version of the worked example.
+
+#include <OxInstallCommonUtils/FullVersion.h>
+#include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+#include <OxInstallCommonUtils/platform/XmlMessages.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+/// Decodes `text` into a message of whatever class its root names; null when
+/// it does not decode. Throws std::runtime_error if the decoder is not ready.
+inline std::unique_ptr<RkMessageBase> DecodeMessage(const std::string& text) {
+  XMLDecoder decoder;
+  if (decoder.initialize() != 0) throw std::runtime_error("the XML decoder is not ready");
+  return std::unique_ptr<RkMessageBase>(decoder.unSerialize(text, nullptr));
+}
+
+/// Decodes a layout text; null when it does not decode into a cache hierarchy.
+inline std::unique_ptr<UpdatePatches::CacheHierarchy> DecodeHierarchy(const std::string& text) {
+  std::unique_ptr<RkMessageBase> message = DecodeMessage(text);
+  auto* hierarchy = dynamic_cast<UpdatePatches::CacheHierarchy*>(message.get());
+  if (hierarchy == nullptr) return nullptr;
+  message.release();
+  return std::unique_ptr<UpdatePatches::CacheHierarchy>(hierarchy);
+}
+
+/// A built-in layout by short name, as the public accessors give it.
+struct BuiltIn {
+  const char* name;
+  const char* text;
+};
+/// local, local-sbs, dc, dc-sbs, dc-new.
+inline std::vector<BuiltIn> BuiltIns() {
+  using OxInstallCommonUtils::IFolderStruct;
+  return {{"local", IFolderStruct::GetDefaultLocalCacheStruct(false)},
+          {"local-sbs", IFolderStruct::GetDefaultLocalCacheStruct(true)},
+          {"dc", IFolderStruct::GetDefaultDownloadCenterStruct(false, false)},
+          {"dc-sbs", IFolderStruct::GetDefaultDownloadCenterStruct(true, false)},
+          {"dc-new", IFolderStruct::GetDefaultDownloadCenterStruct(true, true)}};
+}
+/// The text of the built-in layout `name`; throws std::invalid_argument for a
+/// name that is none of them.
+inline const char* BuiltInText(const std::string& name) {
+  for (const BuiltIn& layout : BuiltIns()) {
+    if (name == layout.name) return layout.text;
+  }
+  throw std::invalid_argument("no built-in layout " + name);
+}
+
+/// Product version 11, build 80, service pack 16 (no minor) with transaction id
+/// 1234 and revision id 5, update pack 7: in the side-by-side local layout under
+/// /var/cache its version file is /var/cache/OxMedia/11.0.0/SP16_1234_R5/Unix/version.
+inline FullVersion WorkedVersion() {
+  FullVersion version(_SPVersion(16, 0, 1234, 5), _UPVersion(7, 0, std::string()));
+  version.Set(VF_VERSION, 11);
+  version.Set(VF_BUILD, 80);
+  return version;
+}
+
+}  // namespace test_support
+
+#endif  // OXICU_TESTS_SUPPORT_LAYOUTS_H

@@ -1,0 +1,38 @@
+#ifndef CACHEPATH_INPUTS_H
+#define CACHEPATH_INPUTS_H
+
+// What the command line names, checked and read: directories, message files and
+// layout documents. A path that cannot be used is a usage error naming the path
+// and the system's reason; a document that does not decode is a failure.
+
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+#include <memory>
+#include <string>
+
+class EvDebug;
+
+namespace cachepath {
+
+class Log;
+
+/// The library treats an unreadable directory as an empty one; the tool says why.
+void RequireReadableDirectory(const std::string& path);
+/// Fails unless `path` opens for reading and is not a directory.
+void RequireReadableFile(const std::string& path);
+
+/// The message decoded from the file at `path` (any byte-order mark), read
+/// through `log`; the library's reason is repeated when it does not decode.
+std::unique_ptr<RkMessageBase> ReadMessageFile(const std::string& path, Log& log);
+
+/// `message` as a cache hierarchy; fails naming `origin` and the class it holds
+/// when it is another message.
+std::unique_ptr<UpdatePatches::CacheHierarchy> AsHierarchy(std::unique_ptr<RkMessageBase> message,
+                                                           const std::string& origin);
+/// Decodes a layout text into a cache hierarchy, naming `origin` when it fails.
+std::unique_ptr<UpdatePatches::CacheHierarchy> DecodeHierarchy(const std::string& text,
+                                                              const std::string& origin);
+
+}  // namespace cachepath
+
+#endif  // CACHEPATH_INPUTS_H

@@ -1,0 +1,73 @@
+#ifndef CACHEPATH_SESSION_H
+#define CACHEPATH_SESSION_H
+
+// A folder-structure reader made from command-line options: the layout, the
+// keys, the OS name, the version, the separator and the log, as every command
+// that queries a layout takes them.
+
+#include "Log.h"
+
+#include <OxInstallCommonUtils/FullVersion.h>
+#include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace cachepath {
+
+struct ReaderOptions {
+  std::string layout;
+  std::string layoutFile;
+  std::string root;
+  std::vector<std::string> keys;  // NAME=VALUE
+  std::string os;
+  std::string version;
+  int revision = 0;
+  bool revisionGiven = false;
+  bool relative = false;
+  std::string separator = "/";
+  std::string logFile;
+  int logLevel = -1;  // unset: 20 with a log file
+
+  /// Whether the query carries a version: without --version and --revision it has none.
+  bool versioned() const { return !version.empty() || revisionGiven; }
+};
+
+/// Adds --layout, --layout-file, --root, --key, --os, --version, --revision,
+/// --relative, --separator, --log and --log-level to `command`.
+void AddReaderOptions(CLI::App& command, ReaderOptions& options);
+
+/// The reader over the chosen layout, with the log the options ask for. Members
+/// are declared so that the reader goes before the document and the log.
+class Session {
+ public:
+  /// Fails with kUsage on a bad option value, with kFailure when the layout does
+  /// not decode or the factory refuses it (repeating the library's reason).
+  explicit Session(const ReaderOptions& options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const OxInstallCommonUtils::IFolderStruct& reader() const { return *reader_; }
+  const FullVersion& version() const { return version_; }
+  /// "layout local-sbs" or the layout file's path, for messages.
+  const std::string& origin() const { return origin_; }
+  const UpdatePatches::CacheHierarchy& hierarchy() const { return *hierarchy_; }
+
+ private:
+  FullVersion version_;
+  Log log_;
+  std::string origin_;
+  std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;
+  OxInstallCommonUtils::IFolderStruct* reader_ = nullptr;
+};
+
+}  // namespace cachepath
+
+#endif  // CACHEPATH_SESSION_H
