@@ -287,14 +287,13 @@ void OutlineOf(const RkMessageBase& item, bool isFolder, int level, std::ostring
     if (item.isSet(attribute)) line += std::string(" ") + attribute + "=\"" + item.getstring(attribute) + "\"";
   }
   std::vector<std::string> roles;
-  auto& mutableItem = const_cast<RkMessageBase&>(item);
-  for (const RkMessageBase& role : mutableItem.getlistobject(isFolder ? "CacheDirectoryType" : "CacheFileType", false)) {
+  for (const RkMessageBase& role : item.getlistobject(isFolder ? "CacheDirectoryType" : "CacheFileType")) {
     roles.push_back(role.getstring("Type"));
   }
   out << Abbreviate(line) << RoleSuffix(roles) << '\n';
   if (!isFolder) return;
-  for (const RkMessageBase& file : mutableItem.getlistobject("File", false)) OutlineOf(file, false, level + 1, out);
-  for (const RkMessageBase& dir : mutableItem.getlistobject("Directory", false)) OutlineOf(dir, true, level + 1, out);
+  for (const RkMessageBase& file : item.getlistobject("File")) OutlineOf(file, false, level + 1, out);
+  for (const RkMessageBase& dir : item.getlistobject("Directory")) OutlineOf(dir, true, level + 1, out);
 }
 
 // The expected outline with each directory's files moved before its subdirectories.

@@ -9,9 +9,13 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -90,6 +94,105 @@ TEST(Messages, AbsentFieldsReadAsEmptyAndSettingMarksThemPresent) {
   EXPECT_FALSE(folderStruct.isSet(FolderStruct::kValidFrom));
 }
 
+std::vector<std::string> NamesOf(RkList<const Folder> list) {
+  std::vector<std::string> names;
+  for (const Folder& folder : list) names.push_back(folder.getstring(Folder::kName));
+  return names;
+}
+
+TEST(Messages, ListsAreRandomAccessSequences) {
+  Folder folder;
+  for (const char* name : {"c", "a", "d", "b"}) {
+    folder.getlistobject(Folder::kDirectory).append().setstring(Folder::kName, name);
+  }
+  auto list = folder.getlistobject(Folder::kDirectory);
+  using Iterator = decltype(list.begin());
+  static_assert(std::is_same_v<std::iterator_traits<Iterator>::iterator_category,
+                               std::random_access_iterator_tag>);
+  EXPECT_EQ(std::distance(list.begin(), list.end()), 4);
+  EXPECT_EQ(std::distance(list.end(), list.begin()), -4);
+  const Iterator first = list.begin();
+  Iterator it = first;
+  EXPECT_STREQ(it[3].getcstr(Folder::kName), "b");
+  EXPECT_STREQ((it + 1)->getcstr(Folder::kName), "a");
+  EXPECT_STREQ((2 + it)->getcstr(Folder::kName), "d");
+  EXPECT_STREQ((list.end() - 1)->getcstr(Folder::kName), "b");
+  it += 3;
+  it -= 1;
+  EXPECT_EQ(it - first, 2);
+  EXPECT_EQ((--it) - first, 1);
+  EXPECT_EQ((it--) - first, 1);
+  EXPECT_TRUE(it == first);
+  EXPECT_TRUE(first < list.end() && first <= first && list.end() > first && first >= first);
+  EXPECT_FALSE(first > list.end() || first != first);
+
+  // Standard algorithms that ask for random access: the sort moves the
+  // elements themselves, the search halves the sorted range.
+  const auto byName = [](const Folder& a, const Folder& b) {
+    return a.getstring(Folder::kName) < b.getstring(Folder::kName);
+  };
+  std::sort(list.begin(), list.end(), byName);
+  const Folder& sorted = folder;
+  EXPECT_EQ(NamesOf(sorted.getlistobject(Folder::kDirectory)),
+            (std::vector<std::string>{"a", "b", "c", "d"}));
+  Folder key;
+  key.setstring(Folder::kName, "c");
+  EXPECT_EQ(std::lower_bound(list.begin(), list.end(), key, byName) - list.begin(), 2);
+  std::vector<std::string> backwards;
+  for (auto r = std::make_reverse_iterator(list.end()); r != std::make_reverse_iterator(first); ++r) {
+    backwards.push_back(r->getstring(Folder::kName));
+  }
+  EXPECT_EQ(backwards, (std::vector<std::string>{"d", "c", "b", "a"}));
+
+  // An absent list is an empty range.
+  auto none = folder.getlistobject(Folder::kFile);
+  EXPECT_EQ(std::distance(none.begin(), none.end()), 0);
+  EXPECT_TRUE(none.begin() == none.end());
+}
+
+TEST(Messages, ConstMessagesReadListsByName) {
+  Folder folder;
+  folder.getlistobject(Folder::kDirectory).append().setstring(Folder::kName, "x");
+  folder.getlistobject(Folder::kDirectory).append().setstring(Folder::kName, "y");
+  const RkMessageBase& view = folder;
+  RkList<const RkMessageBase> directories = view.getlistobject("Directory");
+  ASSERT_EQ(directories.size(), 2u);
+  EXPECT_EQ(directories[1].getstring("Name"), "y");
+  EXPECT_EQ(std::distance(directories.begin(), directories.end()), 2);
+  for (const char* absent : {"File", "Name", "NoSuchField"}) {  // absent, no list, unknown
+    SCOPED_TRACE(absent);
+    EXPECT_TRUE(view.getlistobject(absent).empty());
+    EXPECT_FALSE(view.isSet(absent));
+  }
+}
+
+TEST(Messages, TypedUnsetRemovesEachKindOfField) {
+  UpdatePatches::FolderStruct folderStruct;
+  folderStruct.getObjectAccessor(FolderStruct::kValidFrom, true)->setint64(SPVersion::kMajor, 1);
+  folderStruct.getlistobject(FolderStruct::kDirectory).append().setstring(Folder::kName, "d");
+  SPVersion& sp = *folderStruct.getObjectAccessor(FolderStruct::kValidTo, true);
+  sp.setint64(SPVersion::kMajor, 2);
+  sp.setstring(SPVersion::kFriendlyName, "name");
+  UpdatePatches::CacheDirectoryType role;
+  role.setenum(UpdatePatches::CacheDirectoryType::kType, UpdatePatches::DVD_ROOT);
+
+  sp.unset(SPVersion::kMajor);
+  sp.unset(SPVersion::kFriendlyName);
+  folderStruct.unset(FolderStruct::kValidFrom);
+  folderStruct.unset(FolderStruct::kDirectory);
+  role.unset(UpdatePatches::CacheDirectoryType::kType);
+  EXPECT_FALSE(sp.isSet(SPVersion::kMajor));
+  EXPECT_EQ(sp.getint64(SPVersion::kMajor), 0);
+  EXPECT_EQ(sp.getcstr(SPVersion::kFriendlyName), nullptr);
+  EXPECT_EQ(folderStruct.getObjectAccessor(FolderStruct::kValidFrom), nullptr);
+  EXPECT_TRUE(folderStruct.getlistobject(FolderStruct::kDirectory).empty());
+  EXPECT_FALSE(folderStruct.isSet(FolderStruct::kDirectory));
+  EXPECT_FALSE(role.isSet(UpdatePatches::CacheDirectoryType::kType));
+  EXPECT_TRUE(folderStruct.isSet(FolderStruct::kValidTo));  // only what was named goes
+  sp.unset(SPVersion::kMajor);  // already absent: nothing happens
+  EXPECT_FALSE(sp.isSet(SPVersion::kMajor));
+}
+
 TEST(Messages, CopiesAreDeepAndAssignmentIsSafeForItself) {
   Folder original;
   original.setstring(Folder::kKey, "VERSION");
@@ -137,7 +240,7 @@ TEST(Messages, DecodedMessagesChangeCopyAndAssignLikeAnyOther) {
   a = byHand;             // decoded storage replaced by a copy of handmade storage
   byHand = top.getlistobject(Folder::kDirectory)[1];
   top.getlistobject(Folder::kDirectory)[2] = top;  // an element takes a copy of its own parent
-  top.unset(Folder::kName.index);
+  top.unset(Folder::kName);
   EXPECT_STREQ(a.getcstr(Folder::kName), "hand");
   EXPECT_STREQ(byHand.getcstr(Folder::kName), "b");
   EXPECT_EQ(top.getlistobject(Folder::kDirectory)[2].getlistobject(Folder::kDirectory).size(), 7u);

@@ -2,6 +2,7 @@
 // their round trips and the comparisons.
 
 #include <OxInstallCommonUtils/FullVersion.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include <gtest/gtest.h>
 

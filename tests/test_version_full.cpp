@@ -2,13 +2,16 @@
 // from messages, the named text forms with their parsers, and comparison.
 
 #include <OxInstallCommonUtils/FullVersion.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>  // myfile's type
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -369,6 +372,30 @@ TEST(UPVersion, SetUPFromRegistry) {
     EXPECT_EQ(v.number, c.number);
     EXPECT_EQ(v.transactionId, c.transactionId);
     EXPECT_EQ(v.friendlyName, "name");
+  }
+}
+
+// Every decimal text is what a stream writes for the int, at every length and
+// at both ends of the range.
+TEST(FullVersionFields, DecimalTextsAreWhatAStreamWrites) {
+  const int values[] = {0,          1,          -1,         9,        10,      -10,
+                        99,         100,        12345,      -678901,  999999999, 1000000000,
+                        -999999999, -1000000000, INT_MAX - 1, INT_MAX, INT_MIN + 1, INT_MIN};
+  for (int value : values) {
+    SCOPED_TRACE(value);
+    std::ostringstream stream;
+    stream << value;
+    FullVersion v;
+    for (VersionFields field : {VF_VERSION, VF_BUILD, VF_SPMAJOR, VF_TRANSACTIONID, VF_REVISIONID,
+                                VF_CUNUMBER, VF_UP_TRANSACTIONID}) {
+      SCOPED_TRACE(field);
+      v.Set(field, value);
+      EXPECT_EQ(v.GetStr(field), stream.str());
+    }
+    EXPECT_EQ(v.sp->getMajorStr(), stream.str());
+    EXPECT_EQ(v.sp->getSPFolderNameStr(), "SP" + stream.str() + "_" + stream.str() + "_R" + stream.str());
+    EXPECT_EQ(v.formatted_str(FS_UP_REGISTRY), stream.str() + "_" + stream.str());
+    EXPECT_EQ(v.formatted_str(FS_VERSION_SP), stream.str() + "." + stream.str());
   }
 }
 

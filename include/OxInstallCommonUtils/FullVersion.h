@@ -1,8 +1,10 @@
 #ifndef OXINSTALLCOMMONUTILS_FULLVERSION_H
 #define OXINSTALLCOMMONUTILS_FULLVERSION_H
 
-// Version records of the product: service pack, update pack and the full
-// version that owns one of each, with their text forms and comparisons.
+// Version records of the product: the full version, which owns a service pack
+// and an update pack, the update pack, and the enumerations that select their
+// fields, text forms and comparison depths. The service pack itself is in
+// SPVersion.h, included here, so this header gives all three records.
 //
 // Text is never an error here. Wherever a parser reads a number it follows
 // atoi: leading white space skipped, an optional sign, decimal digits up to the
@@ -11,12 +13,16 @@
 // given as a number keeps its low 8 bits. No operation throws on any text.
 
 #include <OxInstallCommonUtils/Export.h>
-#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+#include <OxInstallCommonUtils/SPVersion.h>
 
-#include <fstream>  // the exported global stream `myfile`
+#include <iosfwd>  // declares std::ofstream for the exported global `myfile`
 #include <string>
 
+// Messages the records are built from; UpdatePatches.h defines them.
+namespace UpdatePatches {
+class UpdatePack;
 class FullVersion;
+}  // namespace UpdatePatches
 
 /// Selects one field of a FullVersion. The values are fixed: callers pass them as
 /// numbers. The int base keeps any number a caller passes a valid value.
@@ -55,99 +61,6 @@ enum CompareType : int {
   CT_SP_TRANSACTION = 1,
   CT_SP_REVISION = 2,
   CT_UP_NUMBER = 3,
-};
-
-/// A service pack: product version and build, major, minor (a letter or a small
-/// number), transaction and revision ids, friendly name and timestamp.
-class OXICU_API _SPVersion {
- public:
-  int version;               ///< product version (key VERSION)
-  int build;                 ///< product build (key BUILD)
-  int major;                 ///< service-pack major (key SPMAJOR)
-  char minor;                ///< a letter (either case) or a small number; 0 for none
-  std::string friendlyName;  ///< display name, carried along
-  int timestamp;             ///< carried and copied, read by nothing here
-  int transactionId;         ///< transaction id of the service-pack build
-  int revisionId;            ///< revision id of the service-pack build
-
-  /// Every number 0, friendly name empty.
-  _SPVersion();
-  /// Only the major set.
-  explicit _SPVersion(int major);
-  /// Major, minor (low 8 bits, stored as a number), transaction and revision id.
-  _SPVersion(int major, int minor, int transactionId, int revisionId);
-  /// SetSPName(spName), then the friendly name (null reads as empty) and the ids;
-  /// `transactionId` replaces any that the name carried.
-  _SPVersion(const std::string& spName, const char* friendlyName, int timestamp, int transactionId,
-             int revisionId);
-  /// As above; a null `spName` leaves major and minor 0.
-  _SPVersion(const char* spName, const char* friendlyName, int timestamp, int transactionId,
-             int revisionId);
-  _SPVersion(const _SPVersion& other);
-  /// From the message's fields that are set; ReleaseId minus 5 stands in for a
-  /// missing Version. Integers keep their low 32 bits, the minor its low 8 bits.
-  explicit _SPVersion(const UpdatePatches::SPVersion& message);
-  /// Version, build, major, minor number, transaction and revision id of `full`.
-  explicit _SPVersion(const FullVersion& full);
-  /// Defaults, then SetWithPatchInformationXML(patchInformation).
-  explicit _SPVersion(const OxInstallManager::PatchInformation* patchInformation);
-  _SPVersion& operator=(const _SPVersion& other);
-
-  /// True when major is 0 and no minor is stored.
-  bool IsEmpty() const;
-
-  /// Parses a service-pack name: SP16a, SP16a.1234, ServicePack:3B, 16a. Major
-  /// and minor are cleared first; a null or empty name leaves them 0 and the
-  /// rest untouched. The minor is the name's last character when it is a
-  /// letter A-Z or a-z after the tag; the transaction id is taken after a dot
-  /// only when the name has a tag (SP or ServicePack:).
-  void SetSPName(const char* name);
-  /// Parses the dotted form 16.1 (major, minor number); an empty side keeps its field.
-  void SetUsingDotNotation(const std::string& text);
-  /// Parses the settings form SP16a_1234 or 16a_1234; without an underscore
-  /// the transaction id becomes 0.
-  void SetSPFromRegistry(const std::string& text);
-  /// Takes major, minor, transaction id and friendly name from a patch-information
-  /// message; a null pointer or a message without spVersion changes nothing.
-  void SetWithPatchInformationXML(const OxInstallManager::PatchInformation* patchInformation);
-
-  /// The major.
-  int getMajorNum() const;
-  /// The minor number (see getMinorVersionNumber).
-  int getMinorNum() const;
-  /// The minor letter (a to z), or 0 when there is no minor.
-  char getMinorAlpha() const;
-  /// 1 to 26 for a letter in either case, otherwise the stored value itself.
-  static int getMinorVersionNumber(char minor);
-
-  /// The major in decimal: 16.
-  std::string getMajorStr() const;
-  /// The minor letter, or the empty string: a.
-  std::string getMinorStr() const;
-  /// Major and minor number, dotted: 16.1 (16.0 without a minor).
-  std::string ToNumStr() const;
-  /// SP, major, transaction id and revision id: SP16_1234_R7 (no minor).
-  std::string getSPFolderNameStr() const;
-  /// Major and minor letter, with or without the prefix SP: SP16a, 16a, SP16.
-  std::string ToStr(bool prefixed) const;
-  /// Same text as ToStr.
-  std::string formatStr(bool prefixed) const;
-  /// ToStr, an underscore and the transaction id: SP16a_1234 (the settings form).
-  std::string ToFullStr(bool prefixed) const;
-
-  /// Three-way comparisons (-1, 0, 1) at growing depth; minors by their number.
-  /// Major, then minor number.
-  static int CompareSPVersionMajorMinor(const _SPVersion& a, const _SPVersion& b);
-  /// Major, minor number, then transaction id.
-  static int CompareSPVersionWithTransactionId(const _SPVersion& a, const _SPVersion& b);
-  /// Version, build, then as CompareSPVersionWithTransactionId.
-  static int CompareSPVersion(const _SPVersion& a, const _SPVersion& b);
-
-  // Ordered by major and minor alone.
-  bool operator<(const _SPVersion& other) const;
-  bool operator>(const _SPVersion& other) const;
-  bool operator==(const _SPVersion& other) const;
-  bool operator!=(const _SPVersion& other) const;
 };
 
 /// An update pack: number (the CUNUMBER key), transaction id and friendly name.
@@ -211,12 +124,6 @@ class OXICU_API FullVersion {
   /// Three-way comparison at the depth `type`; 0 for an unknown type.
   static int Compare(const CompareType& type, const FullVersion& a, const FullVersion& b);
 };
-
-namespace OxInstallCommonUtils {
-/// The record built from the message's Major, Minor and TransactionId (0 when
-/// absent), every other member at its default. A null pointer gives the default record.
-OXICU_API _SPVersion PopulateSPVersionFromXML(const UpdatePatches::SPVersion* message);
-}  // namespace OxInstallCommonUtils
 
 /// Exported for callers that share it; the library never opens or writes it.
 OXICU_API extern std::ofstream myfile;

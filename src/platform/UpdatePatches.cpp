@@ -1,9 +1,12 @@
-// Schema tables of the message classes, expanded from the field lists of the
-// public header.
+// Schema tables of the message classes, expanded from the same field lists as
+// the class declarations of the public header.
 
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
+#include <iterator>
 #include <new>
+
+#include <OxInstallCommonUtils/platform/detail/UpdatePatchesFields.inc>
 
 namespace UpdatePatches {
 namespace {

@@ -1,14 +1,20 @@
 // The full version (service pack plus update pack), its field access, named
-// text forms and comparison, and the update-pack version.
+// text forms, comparison and conversion to a service pack, and the update-pack
+// version.
 
 #include <OxInstallCommonUtils/FullVersion.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include "VersionNumber.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+using OxInstallCommonUtils::version_detail::AppendDecimal;
+using OxInstallCommonUtils::version_detail::CompareInts;
+using OxInstallCommonUtils::version_detail::Decimal;
 using OxInstallCommonUtils::version_detail::LowByte;
 using OxInstallCommonUtils::version_detail::LowWord;
 using OxInstallCommonUtils::version_detail::ReadInt;
@@ -58,7 +64,19 @@ OwnedParts CopyParts(const _SPVersion& sp, const _UPVersion& up) {
   return parts;
 }
 
-int CompareInts(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+// The update-pack settings form: number, underscore, transaction id.
+void AppendUpdatePack(std::string& out, const FullVersion& full) {
+  AppendDecimal(out, full.Get(VF_CUNUMBER));
+  out += '_';
+  AppendDecimal(out, full.Get(VF_UP_TRANSACTIONID));
+}
+
+// A service-pack settings form, then ":UP" and the update-pack settings form.
+std::string WithUpdatePack(std::string text, const FullVersion& full) {
+  text += ":UP";
+  AppendUpdatePack(text, full);
+  return text;
+}
 
 }  // namespace
 
@@ -137,7 +155,7 @@ std::string FullVersion::GetStr(VersionFields field) const {
     case VF_TRANSACTIONID:
     case VF_REVISIONID:
     case VF_CUNUMBER:
-    case VF_UP_TRANSACTIONID: return std::to_string(Get(field));
+    case VF_UP_TRANSACTIONID: return Decimal(Get(field));
     default: return "0";
   }
 }
@@ -177,22 +195,30 @@ void FullVersion::SetStr(VersionFields field, std::string text) {
 }
 
 std::string FullVersion::formatted_str(FormatString format) const {
+  std::string text;
   switch (format) {
-    case FS_SP_DOTTED: return GetStr(VF_SPMAJOR) + "." + std::to_string(Get(VF_SPMINOR));
+    case FS_SP_DOTTED: return sp->ToNumStr();  // major, ".", minor number
     case FS_SP_SHORT: return sp->ToStr(false);
     case FS_SP_SHORT_PREFIXED: return sp->ToStr(true);
     case FS_SP_FULL: return sp->ToFullStr(false);
     case FS_SP_FULL_PREFIXED: return sp->ToFullStr(true);
-    case FS_SP_FULL_UP: return sp->ToFullStr(false) + ":UP" + formatted_str(FS_UP_REGISTRY);
-    case FS_SP_FULL_PREFIXED_UP:
-      return sp->ToFullStr(true) + ":UP" + formatted_str(FS_UP_REGISTRY);
-    case FS_UP_REGISTRY: return GetStr(VF_CUNUMBER) + "_" + GetStr(VF_UP_TRANSACTIONID);
+    case FS_SP_FULL_UP: return WithUpdatePack(sp->ToFullStr(false), *this);
+    case FS_SP_FULL_PREFIXED_UP: return WithUpdatePack(sp->ToFullStr(true), *this);
+    case FS_UP_REGISTRY: AppendUpdatePack(text, *this); return text;
     case FS_SP_REGISTRY: return sp->ToFullStr(false);
     case FS_FULL:
-      return "V" + GetStr(VF_VERSION) + "B" + GetStr(VF_BUILD) +
-             formatted_str(FS_SP_FULL_PREFIXED_UP);
-    case FS_VERSION_SP: return GetStr(VF_VERSION) + "." + GetStr(VF_SPMAJOR);
-    default: return std::string();
+      text += 'V';
+      AppendDecimal(text, Get(VF_VERSION));
+      text += 'B';
+      AppendDecimal(text, Get(VF_BUILD));
+      text += formatted_str(FS_SP_FULL_PREFIXED_UP);
+      return text;
+    case FS_VERSION_SP:
+      AppendDecimal(text, Get(VF_VERSION));
+      text += '.';
+      AppendDecimal(text, Get(VF_SPMAJOR));
+      return text;
+    default: return text;
   }
 }
 
@@ -218,4 +244,15 @@ int FullVersion::Compare(const CompareType& type, const FullVersion& a, const Fu
       return CompareInts(a.up->number, b.up->number);
     default: return 0;
   }
+}
+
+// Defined here rather than with the rest of _SPVersion, so that the service-pack
+// unit needs nothing of FullVersion.
+_SPVersion::_SPVersion(const FullVersion& full) : _SPVersion(0) {
+  version = full.Get(VF_VERSION);
+  build = full.Get(VF_BUILD);
+  major = full.Get(VF_SPMAJOR);
+  minor = LowByte(full.Get(VF_SPMINOR));
+  transactionId = full.Get(VF_TRANSACTIONID);
+  revisionId = full.Get(VF_REVISIONID);
 }

@@ -1,14 +1,18 @@
 // The service-pack version: minor mapping, parsers of its text forms, the
 // string forms and the comparisons.
 
-#include <OxInstallCommonUtils/FullVersion.h>
-#include <OxInstallCommonUtils/platform/LmUtils.h>
+#include <OxInstallCommonUtils/SPVersion.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include "VersionNumber.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+using OxInstallCommonUtils::version_detail::AppendDecimal;
+using OxInstallCommonUtils::version_detail::CompareInts;
+using OxInstallCommonUtils::version_detail::Decimal;
 using OxInstallCommonUtils::version_detail::LowByte;
 using OxInstallCommonUtils::version_detail::LowWord;
 using OxInstallCommonUtils::version_detail::ReadInt;
@@ -18,10 +22,6 @@ namespace {
 // A minor letter is ASCII only: the result must not depend on the locale the
 // host process happens to set.
 bool IsMinorLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-int CompareInts(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-std::string Prefix(bool prefixed) { return prefixed ? std::string("SP") : std::string(); }
 
 constexpr std::string_view kShortTag = "SP";
 constexpr std::string_view kLongTag = "ServicePack:";
@@ -84,15 +84,6 @@ _SPVersion::_SPVersion(const UpdatePatches::SPVersion& message) : _SPVersion(0) 
   if (message.isSet(Msg::kRevisionId)) revisionId = LowWord(message.getint64(Msg::kRevisionId));
   if (message.isSet(Msg::kFriendlyName)) friendlyName = message.getstring(Msg::kFriendlyName);
   if (message.isSet(Msg::kTimestamp)) timestamp = LowWord(message.getint64(Msg::kTimestamp));
-}
-
-_SPVersion::_SPVersion(const FullVersion& full) : _SPVersion(0) {
-  version = full.Get(VF_VERSION);
-  build = full.Get(VF_BUILD);
-  major = full.Get(VF_SPMAJOR);
-  minor = LowByte(full.Get(VF_SPMINOR));
-  transactionId = full.Get(VF_TRANSACTIONID);
-  revisionId = full.Get(VF_REVISIONID);
 }
 
 _SPVersion::_SPVersion(const OxInstallManager::PatchInformation* patchInformation)
@@ -180,31 +171,47 @@ int _SPVersion::getMinorVersionNumber(char value) {
   return static_cast<signed char>(value);
 }
 
-std::string _SPVersion::getMajorStr() const { return CLmString::Format("{1}", major); }
+// The string forms are written straight into one string: filling a positional
+// template would first build a string for every argument.
+
+std::string _SPVersion::getMajorStr() const { return Decimal(major); }
 
 std::string _SPVersion::getMinorStr() const {
   const char letter = getMinorAlpha();
-  return CLmString::Format("{1}", letter != '\0' ? std::string(1, letter) : std::string());
+  return letter != '\0' ? std::string(1, letter) : std::string();
 }
 
 std::string _SPVersion::ToNumStr() const {
-  return CLmString::Format("{1}.{2}", major, getMinorNum());
+  std::string text = Decimal(major);
+  text += '.';
+  AppendDecimal(text, getMinorNum());
+  return text;
 }
 
 std::string _SPVersion::getSPFolderNameStr() const {
-  return CLmString::Format("SP{1}_{2}_R{3}", major, transactionId, revisionId);
+  std::string text = "SP";
+  AppendDecimal(text, major);
+  text += '_';
+  AppendDecimal(text, transactionId);
+  text += "_R";
+  AppendDecimal(text, revisionId);
+  return text;
 }
 
 std::string _SPVersion::ToStr(bool prefixed) const { return formatStr(prefixed); }
 
 std::string _SPVersion::formatStr(bool prefixed) const {
-  const char letter = getMinorAlpha();
-  if (letter != '\0') return CLmString::Format("{1}{2}{3}", Prefix(prefixed), major, letter);
-  return CLmString::Format("{1}{2}", Prefix(prefixed), major);
+  std::string text = prefixed ? "SP" : "";
+  AppendDecimal(text, major);
+  if (const char letter = getMinorAlpha(); letter != '\0') text += letter;
+  return text;
 }
 
 std::string _SPVersion::ToFullStr(bool prefixed) const {
-  return CLmString::Format("{1}_{2}", ToStr(prefixed), transactionId);
+  std::string text = ToStr(prefixed);
+  text += '_';
+  AppendDecimal(text, transactionId);
+  return text;
 }
 
 int _SPVersion::CompareSPVersionMajorMinor(const _SPVersion& a, const _SPVersion& b) {

@@ -1,10 +1,13 @@
 #ifndef OXINSTALLCOMMONUTILS_SRC_VERSION_VERSIONNUMBER_H
 #define OXINSTALLCOMMONUTILS_SRC_VERSION_VERSIONNUMBER_H
 
-// Number reading shared by the version records. Internal: not installed.
+// Number reading, writing and comparing shared by the version records.
+// Internal: not installed.
 
+#include <charconv>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace OxInstallCommonUtils {
@@ -44,6 +47,21 @@ inline char LowByte(std::int64_t value) {
 inline int LowWord(std::int64_t value) {
   return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
+
+/// The plain decimal text of `value`, as a stream writes an int: no leading
+/// zeros, a minus sign when negative. std::to_string sizes the string once and
+/// writes the digits in place; a detour through std::to_chars measured slower.
+inline std::string Decimal(int value) { return std::to_string(value); }
+
+/// Appends the decimal text of `value` (see Decimal) without a temporary string.
+inline void AppendDecimal(std::string& out, int value) {
+  char digits[12];  // "-2147483648"
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, written.ptr);
+}
+
+/// Three-way comparison: -1 when a orders before b, 1 when after, 0 when equal.
+inline int CompareInts(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 }  // namespace version_detail
 }  // namespace OxInstallCommonUtils

@@ -2,7 +2,8 @@
 // again to an equal message, and encode to the same text.
 //
 // With libFuzzer: clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined
-//   -Iinclude tests/fuzz/fuzz_decode.cpp src/platform/XmlMessages.cpp
+//   -Iinclude tests/fuzz/fuzz_decode.cpp src/platform/MessageStorage.cpp
+//   src/platform/MessageAccess.cpp src/platform/MessageCodec.cpp
 //   src/platform/UpdatePatches.cpp -lpugixml -o fuzz_decode
 //   ./fuzz_decode tests/fuzz/corpus
 // Without it (OXICU_FUZZ_REPLAY), main replays the files named on the command line.

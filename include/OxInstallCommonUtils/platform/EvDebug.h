@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+// Lets the compiler check format strings against their arguments; removed at
+// the end of this header.
 #define OXICU_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 
 /// A log file that messages are appended to, one line per message:
@@ -76,5 +78,7 @@ class OXICU_API FXErrorUtil {
   static CLmError ErrorHResult(const FXCodeLocation& location, int code, const char* format, ...)
       OXICU_PRINTF(3, 4);
 };
+
+#undef OXICU_PRINTF
 
 #endif  // OXINSTALLCOMMONUTILS_PLATFORM_EVDEBUG_H

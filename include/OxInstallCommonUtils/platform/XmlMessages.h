@@ -8,14 +8,13 @@
 
 #include <OxInstallCommonUtils/Export.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <iterator>
-#include <memory>
+#include <cstddef>      // std::size_t, std::ptrdiff_t
+#include <cstdint>      // field values and storage words
+#include <iterator>     // the list iterator's category
+#include <memory>       // clone() returns a std::unique_ptr
 #include <string>
-#include <string_view>
-#include <type_traits>
-#include <vector>
+#include <string_view>  // field names and text values
+#include <type_traits>  // const and non-const list views
 
 class RkMessageBase;
 
@@ -69,6 +68,8 @@ template <class E> struct RkEnumField { unsigned index; };
 template <class T> struct RkChildField { unsigned index; };
 template <class T> struct RkListField { unsigned index; };
 
+// Storage of the fields. Not part of the interface: the generated classes need
+// the slot type for their inline storage, and nothing else may rely on it.
 namespace rk_detail {
 /// A list's elements: a count, a capacity, then that many element pointers.
 struct ListRep {
@@ -84,7 +85,8 @@ union Slot {
   RkMessageBase* child;  // owned
   ListRep* list;         // owned
 };
-class Arena;  // memory of a decoded document, freed with its root
+class Arena;    // memory of a decoded document, freed with its root
+struct Access;  // the message layer's own units reach the storage through it
 }  // namespace rk_detail
 
 /// A list field seen as a sequence of `T` (T may be const). An absent list reads
@@ -94,6 +96,8 @@ class RkList {
   using Owner = std::conditional_t<std::is_const_v<T>, const RkMessageBase, RkMessageBase>;
 
  public:
+  /// A random-access iterator over the elements: a pointer into the list's
+  /// element array, dereferenced to the element type.
   class iterator {
    public:
     using iterator_category = std::random_access_iterator_tag;
@@ -102,19 +106,32 @@ class RkList {
     using pointer = T*;
     using reference = T&;
     iterator() = default;
-    explicit iterator(RkMessageBase* const* p) : p_(p) {}
-    T& operator*() const { return static_cast<T&>(**p_); }
-    T* operator->() const { return static_cast<T*>(*p_); }
+
+    reference operator*() const { return static_cast<T&>(**p_); }
+    pointer operator->() const { return static_cast<T*>(*p_); }
+    reference operator[](difference_type n) const { return static_cast<T&>(*p_[n]); }
     iterator& operator++() { ++p_; return *this; }
     iterator operator++(int) { iterator old = *this; ++p_; return old; }
-    bool operator==(const iterator& o) const { return p_ == o.p_; }
-    bool operator!=(const iterator& o) const { return p_ != o.p_; }
+    iterator& operator--() { --p_; return *this; }
+    iterator operator--(int) { iterator old = *this; --p_; return old; }
+    iterator& operator+=(difference_type n) { p_ += n; return *this; }
+    iterator& operator-=(difference_type n) { p_ -= n; return *this; }
+    friend iterator operator+(iterator it, difference_type n) { return it += n; }
+    friend iterator operator+(difference_type n, iterator it) { return it += n; }
+    friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(iterator a, iterator b) { return a.p_ - b.p_; }
+    friend bool operator==(iterator a, iterator b) { return a.p_ == b.p_; }
+    friend bool operator!=(iterator a, iterator b) { return a.p_ != b.p_; }
+    friend bool operator<(iterator a, iterator b) { return a.p_ < b.p_; }
+    friend bool operator>(iterator a, iterator b) { return a.p_ > b.p_; }
+    friend bool operator<=(iterator a, iterator b) { return a.p_ <= b.p_; }
+    friend bool operator>=(iterator a, iterator b) { return a.p_ >= b.p_; }
 
    private:
+    friend class RkList;
+    explicit iterator(RkMessageBase* const* p) : p_(p) {}
     RkMessageBase* const* p_ = nullptr;
   };
-
-  RkList(Owner* owner, unsigned index) : owner_(owner), index_(index) {}
 
   /// True when the message carries the list (possibly empty).
   bool isSet() const;
@@ -130,6 +147,8 @@ class RkList {
   U& append();
 
  private:
+  friend class RkMessageBase;  // the only maker of list views
+  RkList(Owner* owner, unsigned index) : owner_(owner), index_(index) {}
   const rk_detail::ListRep* items() const;
   Owner* owner_;
   unsigned index_;
@@ -152,6 +171,8 @@ class OXICU_API RkMessageBase {
   void setstring(std::string_view field, std::string_view value);
   void setint64(std::string_view field, std::int64_t value);
   RkList<RkMessageBase> getlistobject(std::string_view field, bool create);
+  /// The list's elements, read-only; an absent list reads as empty.
+  RkList<const RkMessageBase> getlistobject(std::string_view field) const;
   /// The child message; with `create` an absent child is made empty. Null when
   /// absent and not created, or when `field` is no child field.
   RkMessageBase* getObjectAccessor(std::string_view field, bool create);
@@ -189,7 +210,11 @@ class OXICU_API RkMessageBase {
     return isSetAt(f.index) ? static_cast<const T*>(slots_[f.index].child) : nullptr;
   }
   /// Removes a field's value; it reads as absent again.
-  void unset(unsigned index);
+  void unset(RkTextField f) { unsetAt(f.index); }
+  void unset(RkIntField f) { unsetAt(f.index); }
+  template <class E> void unset(RkEnumField<E> f) { unsetAt(f.index); }
+  template <class T> void unset(RkChildField<T> f) { unsetAt(f.index); }
+  template <class T> void unset(RkListField<T> f) { unsetAt(f.index); }
 
   /// Makes the message empty: every field absent.
   void clear();
@@ -201,14 +226,6 @@ class OXICU_API RkMessageBase {
   friend OXICU_API bool operator==(const RkMessageBase& a, const RkMessageBase& b);
   friend bool operator!=(const RkMessageBase& a, const RkMessageBase& b) { return !(a == b); }
 
-  // Storage access for the list view.
-  const rk_detail::ListRep* listAt(unsigned index) const {
-    return isSetAt(index) ? slots_[index].list : nullptr;
-  }
-  rk_detail::ListRep& makeList(unsigned index);
-  RkMessageBase& appendTo(unsigned index);
-  bool isSetAt(unsigned index) const { return index < 32 && ((set_ >> index) & 1u); }
-
  protected:
   RkMessageBase(const RkClassInfo& info, rk_detail::Slot* slots) : info_(&info), slots_(slots) {}
   /// Copies every field of `other` (same class) into this empty message.
@@ -219,8 +236,17 @@ class OXICU_API RkMessageBase {
   void release() noexcept;
 
  private:
-  friend struct RkCodec;  // the decoder and encoder work on the storage directly
+  template <class> friend class RkList;
+  friend struct rk_detail::Access;
 
+  // Storage by field index. An index out of range reads as absent.
+  bool isSetAt(unsigned index) const { return index < 32 && ((set_ >> index) & 1u); }
+  const rk_detail::ListRep* listAt(unsigned index) const {
+    return isSetAt(index) ? slots_[index].list : nullptr;
+  }
+  rk_detail::ListRep& makeList(unsigned index);
+  RkMessageBase& appendTo(unsigned index);
+  void unsetAt(unsigned index);
   void setTextAt(unsigned index, std::string_view value);
   void setNumberAt(unsigned index, std::int64_t value);
   RkMessageBase* childAt(unsigned index, bool create);
