@@ -6,7 +6,8 @@ set -eu
 page=$1 tool=$2
 warnings=$(mktemp)
 trap 'rm -f "$warnings"' EXIT
-text=$(MANWIDTH=100 man --warnings -l "$page" 2>"$warnings") ||
+# A fixed locale: man complains on stderr about one that is not installed.
+text=$(LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -l "$page" 2>"$warnings") ||
   { echo "man -l $page failed" >&2; cat "$warnings" >&2; exit 1; }
 if [ -s "$warnings" ]; then
   echo "man -l $page warns:" >&2; cat "$warnings" >&2; exit 1
