@@ -48,41 +48,40 @@ const char* const kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
   <CacheTypes Type="DVDINFO_FILE"/>
 </UpdatePatches_CacheHierarchy>)";
 
-struct Elements {
-  explicit Elements(ReaderOver& over)
-      : hierarchy(*over.hierarchy),
-        top(over.top()),
-        files(top.getlistobject(Folder::kFile)),
-        dirs(top.getlistobject(Folder::kDirectory)) {}
-  const CacheHierarchy& hierarchy;
-  const Folder& top;
-  RkList<const File> files;  // Info.XML, by Key, untyped.txt, typeless
-  RkList<const Folder> dirs;  // win, empty
+// A reader over kDocument and the elements the tests name.
+class ReaderHelpers : public ::testing::Test {
+ protected:
+  RecordingLog log;
+  ReaderOver over{kDocument, log.get()};
+  const XmlCacheReader& reader = over.impl();
+  const CacheHierarchy& hierarchy = *over.hierarchy;
+  const Folder& top = over.top();
+  const RkList<const File> files = top.getlistobject(Folder::kFile);
+  const File& info = files[0];
+  const File& byKey = files[1];  // named only through its Key
+  const File& untyped = files[2];
+  const File& typeless = files[3];
+  const RkList<const Folder> dirs = top.getlistobject(Folder::kDirectory);
+  const Folder& win = dirs[0];
+  const Folder& empty = dirs[1];
+  // Real elements that a result pointer keeps pointing at when it is not written.
+  const Folder folderSentinel;
+  const File fileSentinel;
 };
 
-TEST(ReaderHelpers, RoleListsAndMatching) {
-  RecordingLog log;
-  ReaderOver over(kDocument, log.get());
-  const Elements e(over);
-  const File& info = e.files[0];
-  const File& byKey = e.files[1];
-  const File& untyped = e.files[2];
-  const File& typeless = e.files[3];
-  const Folder& win = e.dirs[0];
-  const Folder& empty = e.dirs[1];
-
-  EXPECT_TRUE(AreTypesSet(e.top));
+TEST_F(ReaderHelpers, RoleListsAndMatching) {
+  EXPECT_TRUE(AreTypesSet(top));
   EXPECT_FALSE(AreTypesSet(empty));
   EXPECT_TRUE(AreTypesSet(info));
   EXPECT_FALSE(AreTypesSet(untyped));
-  EXPECT_TRUE(AreTypesSet(e.hierarchy));
-  EXPECT_EQ(GetTypes(e.top).size(), 2u);
-  EXPECT_EQ(GetTypes(e.top)[1].getenum(UpdatePatches::CacheDirectoryType::kType),
+  EXPECT_TRUE(AreTypesSet(hierarchy));
+  EXPECT_EQ(GetTypes(top).size(), 2u);
+  EXPECT_EQ(GetTypes(top)[1].getenum(UpdatePatches::CacheDirectoryType::kType),
             UpdatePatches::DVD_ROOT);
   EXPECT_EQ(GetTypes(info).size(), 2u);
   EXPECT_TRUE(GetTypes(untyped).empty());
-  ASSERT_EQ(GetTypes(e.hierarchy).size(), 1u);
-  EXPECT_EQ(GetTypes(e.hierarchy).front().getenum(UpdatePatches::CacheFileType::kType),
+  ASSERT_EQ(GetTypes(hierarchy).size(), 1u);
+  EXPECT_EQ(GetTypes(hierarchy).front().getenum(UpdatePatches::CacheFileType::kType),
             UpdatePatches::DVDINFO_FILE);
 
   const struct {
@@ -91,9 +90,9 @@ TEST(ReaderHelpers, RoleListsAndMatching) {
     DirectoryType role;
     bool match;
   } folderRows[] = {
-      {"first role", e.top, UpdatePatches::MEDIA_ROOT, true},
-      {"second role", e.top, UpdatePatches::DVD_ROOT, true},
-      {"role it lacks", e.top, UpdatePatches::OS_BINARIES_ROOT, false},
+      {"first role", top, UpdatePatches::MEDIA_ROOT, true},
+      {"second role", top, UpdatePatches::DVD_ROOT, true},
+      {"role it lacks", top, UpdatePatches::OS_BINARIES_ROOT, false},
       {"filtered directory", win, UpdatePatches::OS_BINARIES_ROOT, true},  // no filter here
       {"no role list", empty, UpdatePatches::MEDIA_ROOT, false},
   };
@@ -136,85 +135,68 @@ TEST(ReaderHelpers, RoleListsAndMatching) {
   }
 }
 
-TEST(ReaderHelpers, ChildrenAndStartFolder) {
-  RecordingLog log;
-  ReaderOver over(kDocument, log.get());
-  const Elements e(over);
-  const Folder& win = e.dirs[0];
-  const Folder& empty = e.dirs[1];
-
+TEST_F(ReaderHelpers, ChildrenAndStartFolder) {
   // Directory children for a directory role, File children for both file searches.
-  EXPECT_TRUE(IsFolderPopulated<DirectoryType>(&e.top));
-  EXPECT_TRUE(IsFolderPopulated<FileType>(&e.top));
-  EXPECT_TRUE(IsFolderPopulated<std::string>(&e.top));
+  EXPECT_TRUE(IsFolderPopulated<DirectoryType>(&top));
+  EXPECT_TRUE(IsFolderPopulated<FileType>(&top));
+  EXPECT_TRUE(IsFolderPopulated<std::string>(&top));
   EXPECT_FALSE(IsFolderPopulated<DirectoryType>(&win));  // files only
   EXPECT_TRUE(IsFolderPopulated<FileType>(&win));
   EXPECT_FALSE(IsFolderPopulated<FileType>(&empty));
   EXPECT_FALSE(IsFolderPopulated<std::string>(&empty));
-  EXPECT_EQ(GetFolderContents<DirectoryType>(&e.top).size(), 2u);
-  EXPECT_EQ(&GetFolderContents<DirectoryType>(&e.top).front(), &win);
-  EXPECT_EQ(GetFolderContents<FileType>(&e.top).size(), 4u);
-  EXPECT_EQ(&GetFolderContents<std::string>(&e.top).front(), &e.files[0]);
+  EXPECT_EQ(GetFolderContents<DirectoryType>(&top).size(), 2u);
+  EXPECT_EQ(&GetFolderContents<DirectoryType>(&top).front(), &win);
+  EXPECT_EQ(GetFolderContents<FileType>(&top).size(), 4u);
+  EXPECT_EQ(&GetFolderContents<std::string>(&top).front(), &files[0]);
   EXPECT_TRUE(GetFolderContents<FileType>(&empty).empty());
 
   // Only a directory-role search can start on its item; the result is written
-  // only then. The sentinels are real elements that must stay in place.
-  const Folder folderSentinel;
-  const File fileSentinel;
+  // only then.
   const Folder* folder = &folderSentinel;
-  EXPECT_FALSE(IsSearchFolderAMatch(UpdatePatches::OS_BINARIES_ROOT, &folder, &e.top));
+  EXPECT_FALSE(IsSearchFolderAMatch(UpdatePatches::OS_BINARIES_ROOT, &folder, &top));
   EXPECT_EQ(folder, &folderSentinel);
-  EXPECT_TRUE(IsSearchFolderAMatch(UpdatePatches::DVD_ROOT, &folder, &e.top));
-  EXPECT_EQ(folder, &e.top);
+  EXPECT_TRUE(IsSearchFolderAMatch(UpdatePatches::DVD_ROOT, &folder, &top));
+  EXPECT_EQ(folder, &top);
   const File* file = &fileSentinel;
-  EXPECT_FALSE(IsSearchFolderAMatch(UpdatePatches::VERSION_FILE, &file, &e.top));
-  EXPECT_FALSE(IsSearchFolderAMatch(std::string("Info.XML"), &file, &e.top));
+  EXPECT_FALSE(IsSearchFolderAMatch(UpdatePatches::VERSION_FILE, &file, &top));
+  EXPECT_FALSE(IsSearchFolderAMatch(std::string("Info.XML"), &file, &top));
   EXPECT_EQ(file, &fileSentinel);
 }
 
 // SearchChildItemsForType: the first child of the kind sought that matches and
 // passes its filter; a found Directory is pushed, a found File is not.
-TEST(ReaderHelpers, SearchAmongChildren) {
-  RecordingLog log;
-  ReaderOver over(kDocument, log.get());
-  const XmlCacheReader& reader = over.impl();
-  const Elements e(over);
-  const Folder& win = e.dirs[0];
-  const Folder& empty = e.dirs[1];
-  const Folder folderSentinel;
-  const File fileSentinel;
-
+TEST_F(ReaderHelpers, SearchAmongChildren) {
   for (const char* os : {"WinX64", "winx64", "linux-x8664"}) {
     SCOPED_TRACE(os);
     const bool passes = std::string(os) != "linux-x8664";
     sPathCalculation context(os, WorkedVersion());
-    context.dirs.push(&e.top);
+    context.dirs.push(&top);
     const Folder* folder = &folderSentinel;
     EXPECT_EQ(reader.SearchChildItemsForType(UpdatePatches::OS_BINARIES_ROOT, &folder, context,
-                                             &e.top),
+                                             &top),
               passes ? 0 : -1);
     EXPECT_EQ(folder, passes ? &win : &folderSentinel);
     EXPECT_EQ(context.dirs.size(), passes ? 2u : 1u);
-    EXPECT_EQ(context.dirs.top(), passes ? &win : &e.top);
+    EXPECT_EQ(context.dirs.top(), passes ? &win : &top);
   }
 
   sPathCalculation context("linux-x8664", WorkedVersion());
-  context.dirs.push(&e.top);
+  context.dirs.push(&top);
   const File* file = &fileSentinel;
-  EXPECT_EQ(reader.SearchChildItemsForType(UpdatePatches::VERSION_FILE, &file, context, &e.top), 0);
-  EXPECT_EQ(file, &e.files[0]);  // the first of the two files with the role
-  EXPECT_EQ(reader.SearchChildItemsForType(std::string("UNTYPED.TXT"), &file, context, &e.top), 0);
-  EXPECT_EQ(file, &e.files[2]);
+  EXPECT_EQ(reader.SearchChildItemsForType(UpdatePatches::VERSION_FILE, &file, context, &top), 0);
+  EXPECT_EQ(file, &files[0]);  // the first of the two files with the role
+  EXPECT_EQ(reader.SearchChildItemsForType(std::string("UNTYPED.TXT"), &file, context, &top), 0);
+  EXPECT_EQ(file, &files[2]);
   EXPECT_EQ(context.dirs.size(), 1u);
 
   file = &fileSentinel;
   const Folder* folder = &folderSentinel;
   EXPECT_EQ(reader.SearchChildItemsForType(UpdatePatches::VERSION_FILE, &file, context, &empty), -1);
-  EXPECT_EQ(reader.SearchChildItemsForType(UpdatePatches::DVD_ROOT, &folder, context, &e.top), -1);
+  EXPECT_EQ(reader.SearchChildItemsForType(UpdatePatches::DVD_ROOT, &folder, context, &top), -1);
   EXPECT_EQ(file, &fileSentinel);
   EXPECT_EQ(folder, &folderSentinel);
 
-  reader.AddDirectoryToDirs(&e.files[0], context);
+  reader.AddDirectoryToDirs(&files[0], context);
   EXPECT_EQ(context.dirs.size(), 1u);
   reader.AddDirectoryToDirs(&empty, context);
   EXPECT_EQ(context.dirs.size(), 2u);
@@ -223,17 +205,12 @@ TEST(ReaderHelpers, SearchAmongChildren) {
 
 // The all-matches steps: the files of one folder, then the whole walk, which
 // enters only directories whose filter passes.
-TEST(ReaderHelpers, CollectingPaths) {
-  RecordingLog log;
-  ReaderOver over(kDocument, log.get());
-  const XmlCacheReader& reader = over.impl();
-  const Elements e(over);
-
+TEST_F(ReaderHelpers, CollectingPaths) {
   sPathCalculation context("WinX64", WorkedVersion());
-  context.dirs.push(&e.top);
-  EXPECT_EQ(reader.SearchChildItemsAndSetPaths(UpdatePatches::VERSION_FILE, context, &e.top), 0);
+  context.dirs.push(&top);
+  EXPECT_EQ(reader.SearchChildItemsAndSetPaths(UpdatePatches::VERSION_FILE, context, &top), 0);
   EXPECT_THAT(context.paths, ElementsAre("top/Info.XML", "top/11"));  // the Key's value names it
-  EXPECT_EQ(reader.SearchChildItemsAndSetPaths(UpdatePatches::VERSION_FILE, context, &e.dirs[1]),
+  EXPECT_EQ(reader.SearchChildItemsAndSetPaths(UpdatePatches::VERSION_FILE, context, &dirs[1]),
             0);
   EXPECT_EQ(context.paths.size(), 2u);  // an empty folder adds nothing
   EXPECT_EQ(context.dirs.size(), 1u);
@@ -262,7 +239,7 @@ TEST(ReaderHelpers, CollectingPaths) {
 
 // The stack keeps its entries bottom first, also once it outgrows its inline
 // room, and a copy is independent of the original.
-TEST(ReaderHelpers, DirectoryStack) {
+TEST(ReaderDirStack, BottomFirstAndCopies) {
   std::vector<Folder> folders(40);
   DirStack stack;
   for (const Folder& folder : folders) stack.push(&folder);

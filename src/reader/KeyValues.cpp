@@ -45,14 +45,8 @@ void AppendKeyValue(EvDebug* log, const char* key, const std::string* value, con
 void AppendKeyValues(EvDebug* log, const KeyValueList& values, const char* format,
                      std::string& out) {
   OXICU_TRACE(log, "GetKeyValue", "Getting values for format string [%s]", format);
-  const std::string unset;  // on the stack: no static that exit could destroy first
-  boost::container::small_vector<const std::string*, 8> texts(values.data(),
-                                                             values.data() + values.size());
-  for (const std::string*& text : texts) {
-    if (text == nullptr) text = &unset;
-  }
   const std::size_t before = out.size();
-  if (AppendFilled(log, format, texts.data(), texts.size(), out) && out.size() == before) {
+  if (AppendFilled(log, format, values.data(), values.size(), out) && out.size() == before) {
     out += '*';
   }
 }

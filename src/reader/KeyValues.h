@@ -17,8 +17,8 @@
 namespace OxInstallCommonUtils {
 namespace detail {
 
-/// The values of a list of keys, looked up once, in order: null for a key set
-/// nowhere. A real Key list fits without allocating.
+/// The values of a list of keys, looked up once, in order; a key set nowhere
+/// reads as empty text. A real Key list fits without allocating.
 class KeyValueList {
  public:
   template <class Name>
@@ -26,13 +26,21 @@ class KeyValueList {
                std::size_t count)
       : values_(count) {
     anySet_ = LookUpKeys(keyMap, context, names, count, values_.data());
+    for (const std::string*& value : values_) {
+      if (value == nullptr) value = &unset_;
+    }
   }
+  // The values may point into the list itself.
+  KeyValueList(const KeyValueList&) = delete;
+  KeyValueList& operator=(const KeyValueList&) = delete;
+
   /// Whether one of the keys is set (AreKeysSet).
   bool AnySet() const { return anySet_; }
   const std::string* const* data() const { return values_.data(); }
   std::size_t size() const { return values_.size(); }
 
  private:
+  const std::string unset_;
   boost::container::small_vector<const std::string*, 8> values_;
   bool anySet_ = false;
 };
@@ -44,9 +52,9 @@ class KeyValueList {
 void AppendKeyValue(EvDebug* log, const char* key, const std::string* value, const char* format,
                     std::string& out);
 
-/// The several-key GetKeyValue, appended to `out`: the `values` (a key set
-/// nowhere as empty text) filled into `format` in order; "*" when that renders
-/// empty, nothing after a logged format error.
+/// The several-key GetKeyValue, appended to `out`: the `values` filled into
+/// `format` in order; "*" when that renders empty, nothing after a logged
+/// format error.
 void AppendKeyValues(EvDebug* log, const KeyValueList& values, const char* format,
                      std::string& out);
 

@@ -18,20 +18,21 @@ namespace OxInstallCommonUtils {
 sPathCalculation::sPathCalculation() = default;
 
 sPathCalculation::sPathCalculation(std::string osName, const FullVersion& version) {
+  using namespace std::string_view_literals;  // key names of known length
   if (version.Get(VF_SPMAJOR) <= 0) {
-    keys.emplace("OSNAME", std::move(osName));
+    keys.emplace("OSNAME"sv, std::move(osName));
     return;
   }
   // Inserted in key order, each at the end: no search per key.
   const auto end = keys.end();
-  keys.emplace_hint(end, "BUILD", version.GetStr(VF_BUILD));
-  keys.emplace_hint(end, "CUNUMBER", version.GetStr(VF_CUNUMBER));
-  keys.emplace_hint(end, "OSNAME", std::move(osName));
-  keys.emplace_hint(end, "REVISIONID", version.GetStr(VF_REVISIONID));
-  keys.emplace_hint(end, "SPMAJOR", version.GetStr(VF_SPMAJOR));
-  keys.emplace_hint(end, "SPMINOR", version.GetStr(VF_SPMINOR));
-  keys.emplace_hint(end, "TRANSACTIONID", version.GetStr(VF_TRANSACTIONID));
-  keys.emplace_hint(end, "VERSION", version.GetStr(VF_VERSION));
+  keys.emplace_hint(end, "BUILD"sv, version.GetStr(VF_BUILD));
+  keys.emplace_hint(end, "CUNUMBER"sv, version.GetStr(VF_CUNUMBER));
+  keys.emplace_hint(end, "OSNAME"sv, std::move(osName));
+  keys.emplace_hint(end, "REVISIONID"sv, version.GetStr(VF_REVISIONID));
+  keys.emplace_hint(end, "SPMAJOR"sv, version.GetStr(VF_SPMAJOR));
+  keys.emplace_hint(end, "SPMINOR"sv, version.GetStr(VF_SPMINOR));
+  keys.emplace_hint(end, "TRANSACTIONID"sv, version.GetStr(VF_TRANSACTIONID));
+  keys.emplace_hint(end, "VERSION"sv, version.GetStr(VF_VERSION));
 }
 
 sPathCalculation::~sPathCalculation() = default;
