@@ -12,6 +12,8 @@
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
+#include "support/Layouts.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 namespace {
 
 using OxInstallCommonUtils::IFolderStruct;
+using test_support::WorkedVersion;
 
 void Fail(const char* where, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", where, what.c_str());
@@ -30,21 +33,11 @@ void Fail(const char* where, const std::string& what) {
   std::_Exit(1);  // no further destructors: the verdict stands as written
 }
 
-FullVersion WorkedVersion() {
-  FullVersion version(_SPVersion(16, 0, 1234, 5), _UPVersion(7, 0, std::string()));
-  version.Set(VF_VERSION, 11);
-  version.Set(VF_BUILD, 80);
-  return version;
-}
-
 // A reader over the side-by-side local layout and queries with known answers.
 class Locator {
  public:
   Locator() {
-    XMLDecoder decoder;
-    if (decoder.initialize() != 0) Fail("setup", "decoder not ready");
-    hierarchy_.reset(dynamic_cast<UpdatePatches::CacheHierarchy*>(
-        decoder.unSerialize(IFolderStruct::GetDefaultLocalCacheStruct(true), nullptr)));
+    hierarchy_ = test_support::DecodeHierarchy(test_support::BuiltInText("local-sbs"));
     if (!hierarchy_) Fail("setup", "the built-in layout does not decode");
     // The version keys let relative paths of GetFileLocations lose their prefix.
     const OxInstallCommonUtils::KeyMap keys = {{"MEDIAROOT", "/var/cache"}, {"VERSION", "11"},
