@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace cachepath {
 
@@ -15,9 +16,21 @@ Log::Log(const std::string& path, int level) {
     if (!file_->IsOpen()) Fail(kUsage, path + ": cannot open the log file: " + std::strerror(errno));
   }
   log_ = std::make_unique<EvDebug>(file_.get(), level >= 0 ? level : (file_ ? 20 : 0));
-  log_->setSink([this](const char*, int messageLevel, const std::string& text) {
+  // The tool runs its queries on one thread, so the sink needs no lock of its own.
+  log_->setSink([this](const char* function, int messageLevel, const std::string& text) {
     if (messageLevel < 0) lastFailure_ = text;
+    if (recording_) recorded_.push_back({function ? function : "", messageLevel, text});
   });
+}
+
+void Log::StartRecording() {
+  recorded_.clear();
+  recording_ = true;
+}
+
+std::vector<LogLine> Log::StopRecording() {
+  recording_ = false;
+  return std::move(recorded_);
 }
 
 }  // namespace cachepath
