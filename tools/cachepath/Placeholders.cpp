@@ -144,7 +144,7 @@ void WarnUnresolved(std::ostream& err, const std::vector<Unresolved>& unresolved
       for (std::size_t i = 0; i < item.keys.size(); ++i) err << (i ? ", " : "") << item.keys[i];
       err << " is set";
     }
-    err << "; " << item.hint << '\n';
+    err << (item.keys.empty() ? ": " : "; ") << item.hint << '\n';
   }
 }
 
