@@ -34,8 +34,9 @@ class Explain : public ToolTest {
   Explain() { std::ofstream(layout_) << kTwoStructures; }
   std::vector<std::string> Locate(const std::vector<std::string>& query, const std::string& os,
                                   const std::string& version) {
-    std::vector<std::string> args = {"locate", "--json", "--explain", "--layout-file", layout_,
-                                     "--root", "/r", "--os", os, "--version", version};
+    std::vector<std::string> args = {"locate", "--json",    "--explain", "--layout-file",
+                                     layout_,  "--root",    "/r",        "--os",
+                                     os,       "--version", version};
     args.insert(args.end(), query.begin(), query.end());
     return args;
   }
@@ -56,11 +57,22 @@ TEST_F(Explain, SaysWhichFolderStructureWasChosenAndWhy) {
     std::string firstReason;
     const char* path;
   } table[] = {
-      {"SP11y", 1, {"skipped", "chosen"}, "the service pack 11.25 is newer than its ValidTo 11.20", "/r/new/version"},
-      {"11.20", 0, {"chosen", "not looked at"},
-       "its range admits the service pack 11.20: not newer than ValidTo 11.20 (compared by major and minor)",
+      {"SP11y",
+       1,
+       {"skipped", "chosen"},
+       "the service pack 11.25 is newer than its ValidTo 11.20",
+       "/r/new/version"},
+      {"11.20",
+       0,
+       {"chosen", "not looked at"},
+       "its range admits the service pack 11.20: not newer than ValidTo 11.20 (compared by major "
+       "and minor)",
        "/r/old/version"},
-      {"SP12", 1, {"skipped", "chosen"}, "the service pack 12.0 is newer than its ValidTo 11.20", "/r/new/version"},
+      {"SP12",
+       1,
+       {"skipped", "chosen"},
+       "the service pack 12.0 is newer than its ValidTo 11.20",
+       "/r/new/version"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.version);
@@ -106,7 +118,8 @@ TEST_F(Explain, ShowsTheBranchesEnteredSkippedAndMatched) {
   EXPECT_EQ(entered[0]["reason"], "its filter admits OSNAME 'winx64' (letter case ignored)");
   EXPECT_EQ(entered[0]["children"][0]["element"], "File Name=\"version.txt\"");
   ASSERT_EQ(windows["explain"]["found"].size(), 1u);
-  EXPECT_EQ(Names(windows["explain"]["found"][0]), (std::vector<std::string>{"/r", "Win", "version.txt"}));
+  EXPECT_EQ(Names(windows["explain"]["found"][0]),
+            (std::vector<std::string>{"/r", "Win", "version.txt"}));
 }
 
 TEST_F(Explain, AFailingQueryShowsEveryBranchTried) {
@@ -129,15 +142,19 @@ TEST_F(Explain, AFailingQueryShowsEveryBranchTried) {
             "Why:\n"
             "  Folder structure for the service pack 11.25 (SP11y):\n"
             "    #1 skipped: the service pack 11.25 is newer than its ValidTo 11.20\n"
-            "    #2 chosen: its range admits the service pack 11.25: not older than ValidFrom 11.21 and not "
+            "    #2 chosen: its range admits the service pack 11.25: not older than ValidFrom "
+            "11.21 and not "
             "newer than ValidTo 12.0 (compared by major and minor)\n"
             "  Search for the file named 'missing.xml' for OS 'linux':\n"
-            "    entered  Directory Key=\"MEDIAROOT\": the first top-level Directory: every search starts there\n"
-            "      skipped  Directory Name=\"Win\"  [OSNAME in WinX64]: its filter does not admit OSNAME 'linux' "
+            "    entered  Directory Key=\"MEDIAROOT\": the first top-level Directory: every search "
+            "starts there\n"
+            "      skipped  Directory Name=\"Win\"  [OSNAME in WinX64]: its filter does not admit "
+            "OSNAME 'linux' "
             "(letter case ignored)\n"
             "      entered  Directory Name=\"new\"\n"
             "    nothing matched: the lines above are every branch tried\n");
-  EXPECT_EQ(plain.err, "cachepath: no file named 'missing.xml' for OS 'linux' in " + layout_ + "\n");
+  EXPECT_EQ(plain.err,
+            "cachepath: no file named 'missing.xml' for OS 'linux' in " + layout_ + "\n");
 }
 
 TEST_F(Explain, WithoutAnAdmissibleFolderStructureExplainsTheChoiceAlone) {
@@ -153,20 +170,22 @@ TEST_F(Explain, WithoutAnAdmissibleFolderStructureExplainsTheChoiceAlone) {
 // Each name with the key, its value and where it came from, the format, and
 // the resulting name, for the worked example and for a query without version.
 TEST_F(Explain, SaysHowEachNameWasFormed) {
-  const Json out = RunJson({"locate", "--json", "--explain", "--file", "VERSION_FILE", "--layout", "local-sbs",
-                            "--root", "/var/cache", "--os", "linux-x8664", "--version", "V11B80SP16_1234:UP7_0",
-                            "--revision", "5"},
+  const Json out = RunJson({"locate", "--json", "--explain", "--file", "VERSION_FILE", "--layout",
+                            "local-sbs", "--root", "/var/cache", "--os", "linux-x8664", "--version",
+                            "V11B80SP16_1234:UP7_0", "--revision", "5"},
                            0);
   ASSERT_TRUE(out.contains("explain"));
   ASSERT_EQ(out["explain"]["found"].size(), 1u);
   const Json& found = out["explain"]["found"][0];
   EXPECT_EQ(found["path"], "/var/cache/OxMedia/11.0.0/SP16_1234_R5/Unix/version");
-  EXPECT_EQ(Names(found), (std::vector<std::string>{"/var/cache", "OxMedia", "11.0.0", "SP16_1234_R5", "Unix",
-                                                    "version"}));
+  EXPECT_EQ(Names(found), (std::vector<std::string>{"/var/cache", "OxMedia", "11.0.0",
+                                                    "SP16_1234_R5", "Unix", "version"}));
   const Json& elements = found["elements"];
-  EXPECT_EQ(elements[0]["keys"], Json::parse(R"([{"key":"MEDIAROOT","value":"/var/cache","source":"reader keys"}])"));
+  EXPECT_EQ(elements[0]["keys"],
+            Json::parse(R"([{"key":"MEDIAROOT","value":"/var/cache","source":"reader keys"}])"));
   EXPECT_EQ(elements[0]["format"], nullptr);
-  EXPECT_EQ(elements[2]["keys"], Json::parse(R"([{"key":"VERSION","value":"11","source":"query"}])"));
+  EXPECT_EQ(elements[2]["keys"],
+            Json::parse(R"([{"key":"VERSION","value":"11","source":"query"}])"));
   EXPECT_EQ(elements[2]["format"], "%s.0.0");
   EXPECT_EQ(elements[2]["how"], "its key's value filled into its format");
   EXPECT_EQ(elements[3]["keys"], Json::parse(R"([{"key":"SPMAJOR","value":"16","source":"query"},
@@ -175,22 +194,24 @@ TEST_F(Explain, SaysHowEachNameWasFormed) {
   EXPECT_EQ(elements[3]["format"], "SP%s%s_%s_R%s");
   EXPECT_EQ(elements[5]["how"], "its fixed Name");
 
-  const Json bare = RunJson({"locate", "--json", "--explain", "--file", "VERSION_FILE", "--layout", "dc-new",
-                             "--os", "WinX64"},
+  const Json bare = RunJson({"locate", "--json", "--explain", "--file", "VERSION_FILE", "--layout",
+                             "dc-new", "--os", "WinX64"},
                             0);
   ASSERT_TRUE(bare.contains("explain"));
   const Json& elements2 = bare["explain"]["found"][0]["elements"];
   EXPECT_EQ(Names(bare["explain"]["found"][0]),
-            (std::vector<std::string>{"MEDIAROOT", "OxMedia", "VERSION", "BUILD", "*", "Windows", "version.txt"}));
+            (std::vector<std::string>{"MEDIAROOT", "OxMedia", "VERSION", "BUILD", "*", "Windows",
+                                      "version.txt"}));
   EXPECT_EQ(elements2[0]["how"], "its key is set nowhere, so the key's own name stands");
-  EXPECT_EQ(elements2[0]["keys"], Json::parse(R"([{"key":"MEDIAROOT","value":null,"source":"nowhere"}])"));
+  EXPECT_EQ(elements2[0]["keys"],
+            Json::parse(R"([{"key":"MEDIAROOT","value":null,"source":"nowhere"}])"));
   EXPECT_EQ(elements2[4]["how"], "none of its keys is set, so \"*\" stands");
 }
 
 TEST_F(Explain, EveryFileOfARoleMadeRelative) {
-  const std::vector<std::string> query = {"locate", "--all", "BINARY_INFO_FILE", "--layout", "local-sbs", "--root",
-                                          "/var/cache", "--os", "linux-x8664", "--version", "V11B80SP16_1234",
-                                          "--relative"};
+  const std::vector<std::string> query = {
+      "locate",     "--all", "BINARY_INFO_FILE", "--layout",  "local-sbs",       "--root",
+      "/var/cache", "--os",  "linux-x8664",      "--version", "V11B80SP16_1234", "--relative"};
   std::vector<std::string> args = query;
   args.insert(args.end(), {"--json", "--explain"});
   const Json out = RunJson(args, 0);
@@ -203,12 +224,13 @@ TEST_F(Explain, EveryFileOfARoleMadeRelative) {
   // The all-files query strips the DVD_ROOT folder resolved without a version.
   EXPECT_EQ(out["explain"]["relativeTo"], "/var/cache/OxMedia/VERSION/*/Unix");
   EXPECT_EQ(out["explain"]["notes"], Json::array());
-  EXPECT_EQ(out["paths"], RunJson([&] {
-              std::vector<std::string> plain = query;
-              plain.push_back("--json");
-              return plain;
-            }(),
-                                  0)["paths"]);
+  EXPECT_EQ(out["paths"], RunJson(
+                              [&] {
+                                std::vector<std::string> plain = query;
+                                plain.push_back("--json");
+                                return plain;
+                              }(),
+                              0)["paths"]);
 }
 
 // The explanation's own calls into the reader write nothing to the user's log:
@@ -216,8 +238,10 @@ TEST_F(Explain, EveryFileOfARoleMadeRelative) {
 TEST_F(Explain, LeavesTheUsersLogAsTheQueryWroteIt) {
   auto logged = [&](const std::string& name, bool explain) {
     const std::string file = (scratch() / name).string();
-    std::vector<std::string> args = {"locate", "--file", "VERSION_FILE", "--layout-file", layout_, "--root", "/r",
-                                     "--os", "linux", "--version", "SP11y", "--log", file, "--log-level", "20"};
+    std::vector<std::string> args = {
+        "locate", "--file", "VERSION_FILE", "--layout-file", layout_,
+        "--root", "/r",     "--os",         "linux",         "--version",
+        "SP11y",  "--log",  file,           "--log-level",   "20"};
     if (explain) args.push_back("--explain");
     EXPECT_EQ(Run(args).exitCode, 0);
     // Each message starts with its time and "[process:thread] "; the rest must match.

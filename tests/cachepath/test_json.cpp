@@ -23,7 +23,8 @@ std::map<std::string, Json> ReadmeShapes() {
   const std::string readme = text.str();
   std::map<std::string, Json> shapes;
   const std::string marker = "<!-- shape: ";
-  for (std::size_t at = readme.find(marker); at != std::string::npos; at = readme.find(marker, at + 1)) {
+  for (std::size_t at = readme.find(marker); at != std::string::npos;
+       at = readme.find(marker, at + 1)) {
     const std::size_t nameEnd = readme.find(" -->", at);
     const std::string name = readme.substr(at + marker.size(), nameEnd - at - marker.size());
     const std::size_t open = readme.find("```json\n", nameEnd);
@@ -52,12 +53,14 @@ std::string Mismatch(const Json& value, const Json& shape, const std::string& wh
         if (last.empty()) return "";
       }
     }
-    return last.empty() ? where + ": " + value.dump() + " is not " + shape.get<std::string>() : last;
+    return last.empty() ? where + ": " + value.dump() + " is not " + shape.get<std::string>()
+                        : last;
   }
   if (shape.is_array()) {
     if (!value.is_array()) return where + ": not an array";
     for (std::size_t i = 0; i < value.size(); ++i) {
-      std::string error = Mismatch(value[i], shape[0], where + "[" + std::to_string(i) + "]", named);
+      std::string error =
+          Mismatch(value[i], shape[0], where + "[" + std::to_string(i) + "]", named);
       if (!error.empty()) return error;
     }
     return "";
@@ -94,8 +97,9 @@ class JsonShapes : public ToolTest {
 TEST_F(JsonShapes, EverySubcommandPrintsItsDocumentedShape) {
   const fs::path root = scratch() / "cache";
   fs::create_directories(root / "FeatureReleasesInfo.xml");  // a directory where a file belongs
-  const std::vector<std::string> worked = {"--layout", "local-sbs", "--root", root.string(), "--os",
-                                           "linux-x8664", "--version", "V11B80SP16_1234:UP7_0"};
+  const std::vector<std::string> worked = {
+      "--layout", "local-sbs",   "--root",    root.string(),
+      "--os",     "linux-x8664", "--version", "V11B80SP16_1234:UP7_0"};
   auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -106,17 +110,29 @@ TEST_F(JsonShapes, EverySubcommandPrintsItsDocumentedShape) {
     int exitCode;
     const char* mustHold;  // a key path the output must hold, so that nested shapes are checked
   } cases[] = {
-      {"locate", {"locate", "--json", "--file", "VERSION_FILE", "--layout", "dc-new", "--os", "WinX64"}, 0,
+      {"locate",
+       {"locate", "--json", "--file", "VERSION_FILE", "--layout", "dc-new", "--os", "WinX64"},
+       0,
        "/unresolved/0/keys/0"},
-      {"locate", with({"locate", "--json", "--explain", "--all", "BINARY_INFO_FILE", "--relative"}, worked), 0,
-       "/explain/found/1/elements/3/keys/3"},
+      {"locate",
+       with({"locate", "--json", "--explain", "--all", "BINARY_INFO_FILE", "--relative"}, worked),
+       0, "/explain/found/1/elements/3/keys/3"},
       {"locate", with({"locate", "--json", "--explain", "--name", "nothing.xml"}, worked), 1,
        "/explain/walk/children/0/children/0/children/0/children/0"},
-      {"table", {"table", "--json", "--layout", "dc-new", "--os", "WinX64"}, 0, "/fileLocations/BINARY_INFO_FILE/2"},
+      {"table",
+       {"table", "--json", "--layout", "dc-new", "--os", "WinX64"},
+       0,
+       "/fileLocations/BINARY_INFO_FILE/2"},
       {"verify", with({"verify", "--json", "--create-dirs"}, worked), 1, "/created/0"},
-      {"version-parse", {"version", "parse", "--json", "V11B80SP16a_1234:UP2_5678"}, 0, "/fields/VF_SPMINOR/text"},
+      {"version-parse",
+       {"version", "parse", "--json", "V11B80SP16a_1234:UP2_5678"},
+       0,
+       "/fields/VF_SPMINOR/text"},
       {"version-compare", {"version", "compare", "--json", "SP16a", "SP16"}, 0, "/fields/1"},
-      {"version-compare", {"version", "compare", "--json", "SP16a", "SP16", "--test", "lt"}, 1, "/holds"},
+      {"version-compare",
+       {"version", "compare", "--json", "SP16a", "SP16", "--test", "lt"},
+       1,
+       "/holds"},
       {"find", {"find", "--json", scratch().string(), "cache"}, 0, "/paths/0"},
       {"find", {"find", "--json", scratch().string(), "absent"}, 1, "/depth"},
   };
@@ -133,13 +149,16 @@ TEST_F(JsonShapes, EverySubcommandPrintsItsDocumentedShape) {
 
 // The checker itself tells a wrong document from a right one.
 TEST_F(JsonShapes, TheCheckerFindsEachKindOfMismatch) {
-  const std::map<std::string, Json> named = {{"n", Json::parse(R"({"a": "number", "next": ["@n"]})")}};
-  const Json shape = Json::parse(R"({"s": "string|null", "list": ["@n"], "map": {"*": "boolean"}, "opt?": "number"})");
+  const std::map<std::string, Json> named = {
+      {"n", Json::parse(R"({"a": "number", "next": ["@n"]})")}};
+  const Json shape = Json::parse(
+      R"({"s": "string|null", "list": ["@n"], "map": {"*": "boolean"}, "opt?": "number"})");
   const struct {
     const char* document;
     const char* error;  // empty: matches
   } table[] = {
-      {R"({"s": null, "list": [{"a": 1, "next": [{"a": 2, "next": []}]}], "map": {"x": true}})", ""},
+      {R"({"s": null, "list": [{"a": 1, "next": [{"a": 2, "next": []}]}], "map": {"x": true}})",
+       ""},
       {R"({"s": "x", "list": [], "map": {}, "opt": 3})", ""},
       {R"({"s": 1, "list": [], "map": {}})", "$.s: 1 is not string|null"},
       {R"({"list": [], "s": "x", "map": {}})", "$: expected key \"s\", found \"list\""},

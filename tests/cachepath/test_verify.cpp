@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using OxInstallCommonUtils::IFolderStruct;
 
 // The worked version as the command line writes it, and as the library takes it.
-const std::vector<std::string> kWorked = {"--os", "linux-x8664", "--version", "V11B80SP16_1234:UP7_0",
-                                          "--revision", "5"};
+const std::vector<std::string> kWorked = {
+    "--os", "linux-x8664", "--version", "V11B80SP16_1234:UP7_0", "--revision", "5"};
 
 struct Placed {
   bool directory;
@@ -36,12 +36,14 @@ struct Placed {
 
 // Every directory and file of `layout` for `os` and `version` below `root`, as
 // the library's reader places them, made on disk.
-std::vector<Placed> BuildCache(const std::string& layout, const fs::path& root, const std::string& os,
-                               const FullVersion& version) {
+std::vector<Placed> BuildCache(const std::string& layout, const fs::path& root,
+                               const std::string& os, const FullVersion& version) {
   auto hierarchy = test_support::DecodeHierarchy(test_support::BuiltInText(layout));
   EvDebug log;
   IFolderStruct* reader = nullptr;
-  EXPECT_EQ(CreateFolderStructReader(reader, &log, hierarchy.get(), {{"MEDIAROOT", root.string()}}, version, "/"), 0);
+  EXPECT_EQ(CreateFolderStructReader(reader, &log, hierarchy.get(), {{"MEDIAROOT", root.string()}},
+                                     version, "/"),
+            0);
   std::vector<Placed> placed;
   const RkEnumInfo& directories = UpdatePatches::DirectoryTypeInfo();
   for (std::size_t i = 0; i < directories.count; ++i) {
@@ -80,7 +82,8 @@ bool Below(const std::string& path, const std::string& top) {
 // checking that nothing appeared there.
 std::set<std::string> Listing(const fs::path& top, const std::set<fs::path>& skip) {
   std::set<std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator();
+       ++it) {
     if (skip.count(it->path())) {
       it.disable_recursion_pending();
       continue;
@@ -93,7 +96,8 @@ std::set<std::string> Listing(const fs::path& top, const std::set<fs::path>& ski
 class Verify : public ToolTest {
  protected:
   Json VerifyJson(const fs::path& root, std::vector<std::string> extra, int expectedExit) {
-    std::vector<std::string> args = {"verify", "--json", "--layout", "local-sbs", "--root", root.string()};
+    std::vector<std::string> args = {"verify",    "--json", "--layout",
+                                     "local-sbs", "--root", root.string()};
     args.insert(args.end(), kWorked.begin(), kWorked.end());
     args.insert(args.end(), extra.begin(), extra.end());
     return RunJson(args, expectedExit);
@@ -105,9 +109,9 @@ class Verify : public ToolTest {
 TEST_F(Verify, ReportsExactlyWhatWasDoneToTheCache) {
   struct Damage {
     const char* name;
-    const char* role;           // whose path is damaged; null: none
-    const char* status;         // of that path afterwards
-    const char* found;          // what verify finds there, for wrong-kind
+    const char* role;    // whose path is damaged; null: none
+    const char* status;  // of that path afterwards
+    const char* found;   // what verify finds there, for wrong-kind
     std::function<void(const fs::path& root, const std::string& path)> apply;
   };
   const Damage damages[] = {
@@ -141,7 +145,8 @@ TEST_F(Verify, ReportsExactlyWhatWasDoneToTheCache) {
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
     const fs::path root = scratch() / (std::string("cache-") + std::to_string(&damage - damages));
-    const std::vector<Placed> placed = BuildCache("local-sbs", root, "linux-x8664", test_support::WorkedVersion());
+    const std::vector<Placed> placed =
+        BuildCache("local-sbs", root, "linux-x8664", test_support::WorkedVersion());
     const std::string damaged = damage.role ? PathOf(placed, damage.role) : std::string();
     damage.apply(root, damaged);
 
@@ -168,14 +173,16 @@ TEST_F(Verify, ReportsExactlyWhatWasDoneToTheCache) {
     }
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(out["summary"]["present"], placed.size() - notPresent);
-    EXPECT_EQ(out["summary"]["missing"] .get<int>() + out["summary"]["wrong-kind"].get<int>(), notPresent);
+    EXPECT_EQ(out["summary"]["missing"].get<int>() + out["summary"]["wrong-kind"].get<int>(),
+              notPresent);
     EXPECT_EQ(out["created"], Json::array());
   }
 }
 
 TEST_F(Verify, CreateDirsMakesTheMissingDirectoriesAndNoFile) {
   const fs::path root = scratch() / "cache";
-  const std::vector<Placed> placed = BuildCache("local-sbs", root, "linux-x8664", test_support::WorkedVersion());
+  const std::vector<Placed> placed =
+      BuildCache("local-sbs", root, "linux-x8664", test_support::WorkedVersion());
   const std::string servicePack = PathOf(placed, "SERVICEPACK_ROOT");
   fs::remove_all(servicePack);
 
@@ -192,20 +199,22 @@ TEST_F(Verify, CreateDirsMakesTheMissingDirectoriesAndNoFile) {
       EXPECT_TRUE(fs::is_directory(path));
     } else {
       EXPECT_EQ(entry["status"], "missing");
-      EXPECT_FALSE(fs::exists(path));  // never a file
+      EXPECT_FALSE(fs::exists(path));                               // never a file
       EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path()));  // but its directory
     }
   }
   ASSERT_FALSE(out["created"].empty());
   EXPECT_EQ(out["created"][0], servicePack);  // outermost first
-  for (const Json& made : out["created"]) EXPECT_TRUE(Below(made.get<std::string>(), servicePack)) << made;
+  for (const Json& made : out["created"])
+    EXPECT_TRUE(Below(made.get<std::string>(), servicePack)) << made;
 
   // Run again: the directories are there now, the files still are not.
   const Json again = VerifyJson(root, {}, 1);
   for (const Json& entry : again["entries"]) {
-    EXPECT_EQ(entry["status"], entry["kind"] == "directory" || !Below(entry["path"].get<std::string>(), servicePack)
-                                   ? "present"
-                                   : "missing");
+    EXPECT_EQ(entry["status"],
+              entry["kind"] == "directory" || !Below(entry["path"].get<std::string>(), servicePack)
+                  ? "present"
+                  : "missing");
   }
 }
 
@@ -232,22 +241,27 @@ TEST_F(Verify, CreateDirsNeverLeavesTheRoot) {
     const char* refusal;            // expected in the detail of some entry
     bool linkInRoot;                // root/OxMedia is a link to `outside`
   };
-  const std::vector<std::string> dcNew = {"--layout", "dc-new", "--version", "V11B80SP16_1234:UP7_0"};
+  const std::vector<std::string> dcNew = {"--layout", "dc-new", "--version",
+                                          "V11B80SP16_1234:UP7_0"};
   auto with = [](std::vector<std::string> base, std::vector<std::string> more) {
     base.insert(base.end(), more.begin(), more.end());
     return base;
   };
   const Case cases[] = {
       // Four names below the root, then up to the scratch directory.
-      {"an OS name that climbs out", with(dcNew, {"--os", "../../../../../../../escape"}), "the name '..'", false},
+      {"an OS name that climbs out", with(dcNew, {"--os", "../../../../../../../escape"}),
+       "the name '..'", false},
       {"an OS name with an empty component", with(dcNew, {"--os", "a//b"}), "an empty name", false},
       {"an absolute OS name", with(dcNew, {"--os", "/etc"}), "an empty name", false},
       {"a key value that climbs out",
-       {"--layout-file", layoutFile.string(), "--os", "x", "--version", "SP16_1", "--key", "CHANNEL=../../escape"},
-       "the name '..'", false},
+       {"--layout-file", layoutFile.string(), "--os", "x", "--version", "SP16_1", "--key",
+        "CHANNEL=../../escape"},
+       "the name '..'",
+       false},
       {"a link inside the root that points outside",
        {"--layout", "local-sbs", "--os", "linux-x8664", "--version", "V11B80SP16_1234"},
-       "is a symbolic link, which is not followed", true},
+       "is a symbolic link, which is not followed",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +277,8 @@ TEST_F(Verify, CreateDirsNeverLeavesTheRoot) {
 
     EXPECT_EQ(Listing(scratch(), {root, io()}), before);
     EXPECT_TRUE(fs::is_empty(outside));
-    for (const Json& made : out["created"]) EXPECT_TRUE(Below(made.get<std::string>(), root.string())) << made;
+    for (const Json& made : out["created"])
+      EXPECT_TRUE(Below(made.get<std::string>(), root.string())) << made;
     bool refused = false;
     for (const Json& entry : out["entries"]) {
       if (entry["detail"].is_string()) {
@@ -279,9 +294,10 @@ TEST_F(Verify, APlaceholderIsNeitherLookedUpNorCreated) {
   std::ofstream(layoutFile) << kKeyedLayout;
   const fs::path root = scratch() / "cache";
   fs::create_directories(root / "*");  // even a directory of that name does not count
-  const Json out = RunJson({"verify", "--json", "--create-dirs", "--layout-file", layoutFile.string(), "--root",
-                            root.string(), "--os", "x", "--version", "SP16_1", "--key", "CHANNEL=main"},
-                           1);
+  const Json out =
+      RunJson({"verify", "--json", "--create-dirs", "--layout-file", layoutFile.string(), "--root",
+               root.string(), "--os", "x", "--version", "SP16_1", "--key", "CHANNEL=main"},
+              1);
   ASSERT_TRUE(out.contains("entries"));
   std::map<std::string, std::string> status;
   for (const Json& entry : out["entries"]) status[entry["role"]] = entry["status"];

@@ -27,6 +27,12 @@ constexpr int kTraceLevel = 20;
 // ---------------------------------------------------------------------------
 // The folder-structure choice
 
+// The name of the role a query looks for.
+std::string RoleOf(const Query& query) {
+  return query.kind == Query::kFolder ? RoleName(UpdatePatches::DirectoryTypeInfo(), query.role)
+                                      : RoleName(UpdatePatches::FileTypeInfo(), query.role);
+}
+
 std::string ServicePackText(const _SPVersion& sp) {
   return sp.ToNumStr() + " (" + sp.ToStr(true) + ")";
 }
@@ -66,13 +72,19 @@ std::string RangeText(const Candidate& candidate, const std::string& sp) {
 // Reading the trace
 
 // The search's own log lines, as the reader writes them at level 20.
-bool Is(const LogLine& line, const char* function) { return line.level >= 0 && line.function == function; }
+bool Is(const LogLine& line, const char* function) {
+  return line.level >= 0 && line.function == function;
+}
 bool IsCalculate(const LogLine& line) {
   return line.level >= 0 && line.function.rfind("CalculatePathToItemFromDirs", 0) == 0;
 }
 bool IsElementString(const LogLine& line) { return Is(line, "GetElementString"); }
-bool IsPathIs(const LogLine& line) { return Is(line, "ConcatenateDirs") && line.text.rfind("Path is [", 0) == 0; }
-bool IsDump(const LogLine& line) { return Is(line, "Debug") && line.text.rfind("Element debug", 0) == 0; }
+bool IsPathIs(const LogLine& line) {
+  return Is(line, "ConcatenateDirs") && line.text.rfind("Path is [", 0) == 0;
+}
+bool IsDump(const LogLine& line) {
+  return Is(line, "Debug") && line.text.rfind("Element debug", 0) == 0;
+}
 // The joined chain of a "Path is [...]" line.
 std::string JoinedPath(const LogLine& line) {
   constexpr std::size_t kHead = sizeof("Path is [") - 1;
@@ -93,7 +105,9 @@ std::string DumpOf(const Folder& folder) {
 // that they add nothing to the trace the user asked for.
 class QuietLog {
  public:
-  explicit QuietLog(EvDebug& log) : log_(log), level_(log.getDebugLevel()) { log_.setDebugLevel(0); }
+  explicit QuietLog(EvDebug& log) : log_(log), level_(log.getDebugLevel()) {
+    log_.setDebugLevel(0);
+  }
   ~QuietLog() { log_.setDebugLevel(level_); }
   QuietLog(const QuietLog&) = delete;
   QuietLog& operator=(const QuietLog&) = delete;
@@ -105,8 +119,7 @@ class QuietLog {
 
 class Reading {
  public:
-  Reading(Session& session, const Query& query, const std::vector<LogLine>& trace,
-          Explanation& out)
+  Reading(Session& session, const Query& query, const std::vector<LogLine>& trace, Explanation& out)
       : session_(session),
         reader_(dynamic_cast<const XmlCacheReader&>(session.reader())),
         query_(query),
@@ -125,7 +138,8 @@ class Reading {
   const LogLine& Peek() const { return trace_[pos_]; }
   // Failures written during the walk are kept as notes and stepped over.
   void SkipFailures() {
-    while (!AtEnd() && Peek().level < 0) out_.notes.push_back("the library reported: " + trace_[pos_++].text);
+    while (!AtEnd() && Peek().level < 0)
+      out_.notes.push_back("the library reported: " + trace_[pos_++].text);
   }
   bool Take(bool (*test)(const LogLine&)) {
     SkipFailures();
@@ -139,8 +153,9 @@ class Reading {
     return !AtEnd() && test(Peek());
   }
   Outcome Broken(const std::string& expected) {
-    std::string where = AtEnd() ? "the trace ends" : "line " + std::to_string(pos_ + 1) + " is \"" +
-                                                         Peek().function + ": " + Peek().text + "\"";
+    std::string where = AtEnd() ? "the trace ends"
+                                : "line " + std::to_string(pos_ + 1) + " is \"" + Peek().function +
+                                      ": " + Peek().text + "\"";
     out_.notes.push_back("the trace does not go on as expected (" + expected + "; " + where +
                          "); the explanation stops there");
     return Outcome::kBroken;
@@ -158,7 +173,8 @@ class Reading {
     return segment;
   }
   bool TakeChain(std::size_t length, std::vector<Segment>& segments) {
-    if (!Take([](const LogLine& l) { return Is(l, "ConcatenateDirs") && !IsPathIs(l); })) return false;
+    if (!Take([](const LogLine& l) { return Is(l, "ConcatenateDirs") && !IsPathIs(l); }))
+      return false;
     for (std::size_t i = 0; i < length; ++i) {
       if (!Next(IsElementString)) return false;
       segments.push_back(TakeSegment());
@@ -166,31 +182,23 @@ class Reading {
     return Take(IsPathIs);
   }
 
-  std::string FilterWords(const char* variable, bool passed) const {
+  // What the element's OS filter did with the query's value; empty without a filter.
+  template <class Item>
+  std::string FilterReason(const Item& item, bool passed) const {
+    const char* variable = item.getcstr(Item::kVariable);
+    if (!variable || !item.getcstr(Item::kcheckValue)) return "";
     const auto value = context_.keys.find(variable);
     if (value == context_.keys.end()) {
       return std::string(variable) + " is not a key of this query, so its filter admits nothing";
     }
-    return std::string(passed ? "its filter admits " : "its filter does not admit ") + variable + " '" +
-           value->second + "' (letter case ignored)";
-  }
-  template <class Item>
-  std::string FilterReason(const Item& item, bool passed) const {
-    const char* variable = item.getcstr(Item::kVariable);
-    const char* check = item.getcstr(Item::kcheckValue);
-    if (!variable || !check) return "";
-    return FilterWords(variable, passed);
+    return std::string(passed ? "its filter admits " : "its filter does not admit ") + variable +
+           " '" + value->second + "' (letter case ignored)";
   }
   template <class Item>
   std::string MatchReason(const Item& item) const {
-    std::string reason;
-    if (query_.kind == Query::kName) {
-      reason = "its Name equals '" + query_.name + "' (letter case ignored)";
-    } else if (query_.kind == Query::kFolder) {
-      reason = "it carries the role " + RoleName(UpdatePatches::DirectoryTypeInfo(), query_.role);
-    } else {
-      reason = "it carries the role " + RoleName(UpdatePatches::FileTypeInfo(), query_.role);
-    }
+    const std::string reason = query_.kind == Query::kName
+                                   ? "its Name equals '" + query_.name + "' (letter case ignored)"
+                                   : "it carries the role " + RoleOf(query_);
     const std::string filter = FilterReason(item, true);
     return filter.empty() ? reason : reason + ", and " + filter;
   }
@@ -220,7 +228,8 @@ class Reading {
 // its children, then one element dump per Directory child, each followed by
 // "Getting item" when the child's filter let the search in.
 Reading::Outcome Reading::WalkItem(const Folder& folder, WalkNode& node) {
-  if (!Take([](const LogLine& l) { return Is(l, "GetItemByType"); })) return Broken("\"Getting item\"");
+  if (!Take([](const LogLine& l) { return Is(l, "GetItemByType"); }))
+    return Broken("\"Getting item\"");
   node.outcome = "entered";
   entered_.push_back(&folder);
   if (Next(IsCalculate)) {  // the directory itself carries the role
@@ -243,16 +252,23 @@ Reading::Outcome Reading::WalkItem(const Folder& folder, WalkNode& node) {
     } else if (query_.kind == Query::kName) {
       reader_.SearchChildItemsForType(query_.name, &matchedFile_, scratch, &folder);
     } else {
-      reader_.SearchChildItemsForType(static_cast<UpdatePatches::FileType>(query_.role), &matchedFile_,
-                                      scratch, &folder);
+      reader_.SearchChildItemsForType(static_cast<UpdatePatches::FileType>(query_.role),
+                                      &matchedFile_, scratch, &folder);
     }
-    if (matchedFolder_) node.children.push_back({DescribeElement(*matchedFolder_), "matched", MatchReason(*matchedFolder_), {}});
-    if (matchedFile_) node.children.push_back({DescribeElement(*matchedFile_), "matched", MatchReason(*matchedFile_), {}});
+    if (matchedFolder_) {
+      node.children.push_back(
+          {DescribeElement(*matchedFolder_), "matched", MatchReason(*matchedFolder_), {}});
+    }
+    if (matchedFile_) {
+      node.children.push_back(
+          {DescribeElement(*matchedFile_), "matched", MatchReason(*matchedFile_), {}});
+    }
     return Outcome::kFound;
   }
   for (const Folder& child : folder.getlistobject(Folder::kDirectory)) {
     if (!Next(IsDump)) return Broken("the element dump of " + DescribeElement(child));
-    if (Peek().text != DumpOf(child)) return Broken("the element dump of " + DescribeElement(child));
+    if (Peek().text != DumpOf(child))
+      return Broken("the element dump of " + DescribeElement(child));
     ++pos_;
     WalkNode childNode{DescribeElement(child), "", "", {}};
     if (Next([](const LogLine& l) { return Is(l, "GetItemByType"); })) {
@@ -330,8 +346,10 @@ PathElement Reading::DescribeName(const Item& item, const Segment& segment) cons
   // What the reader did for this name, from its key-value line.
   std::string keyLine;
   for (const LogLine& line : segment) {
-    if (line.level < 0) element.messages.push_back(line.text);
-    else if (line.function == "GetKeyValue") keyLine = line.text;
+    if (line.level < 0)
+      element.messages.push_back(line.text);
+    else if (line.function == "GetKeyValue")
+      keyLine = line.text;
   }
   auto use = [&](const std::string& key) {
     KeyUse k{key, std::nullopt, "nowhere"};
@@ -351,10 +369,13 @@ PathElement Reading::DescribeName(const Item& item, const Segment& segment) cons
     const bool list = key.find('|') != std::string::npos;
     if (const char* format = item.getcstr(Item::kformatString)) element.format = format;
     if (list && keyLine.rfind("Getting values for format string [", 0) == 0) {
-      for (const std::string& token : OxInstallCommonUtils::GetTokens(key, "|")) element.keys.push_back(use(token));
-      element.how = "the values of its keys filled into its format (a key set nowhere as empty text)";
+      for (const std::string& token : OxInstallCommonUtils::GetTokens(key, "|"))
+        element.keys.push_back(use(token));
+      element.how =
+          "the values of its keys filled into its format (a key set nowhere as empty text)";
     } else if (list && keyLine.empty() && item.getcstr(Item::kformatString)) {
-      for (const std::string& token : OxInstallCommonUtils::GetTokens(key, "|")) element.keys.push_back(use(token));
+      for (const std::string& token : OxInstallCommonUtils::GetTokens(key, "|"))
+        element.keys.push_back(use(token));
       element.how = "none of its keys is set, so \"*\" stands";
     } else if (keyLine.empty()) {
       element.keys.push_back(use(key));
@@ -365,9 +386,10 @@ PathElement Reading::DescribeName(const Item& item, const Segment& segment) cons
     }
   } else if (const char* variable = item.getcstr(Item::kVariable)) {
     const auto value = context_.keys.find(variable);
-    element.keys.push_back({variable,
-                            value == context_.keys.end() ? std::nullopt : std::optional<std::string>(value->second),
-                            value == context_.keys.end() ? "nowhere" : "query"});
+    element.keys.push_back(
+        {variable,
+         value == context_.keys.end() ? std::nullopt : std::optional<std::string>(value->second),
+         value == context_.keys.end() ? "nowhere" : "query"});
     element.how = value == context_.keys.end()
                       ? "its Variable is not a key of this query, so the Variable's own name stands"
                       : "the query's value of its Variable";
@@ -393,25 +415,28 @@ FoundPath Reading::Found(const std::string& path, const Item* item, const Segmen
 void Reading::Run(const std::vector<std::string>& paths) {
   const auto& top = session_.folderStruct().getlistobject(UpdatePatches::FolderStruct::kDirectory);
   if (top.empty()) {
-    out_.notes.push_back("the chosen folder structure has no top-level Directory, so nothing can match");
+    out_.notes.push_back(
+        "the chosen folder structure has no top-level Directory, so nothing can match");
     return;
   }
   if (top.size() > 1) {
-    out_.notes.push_back("only the first top-level Directory is searched; " + std::to_string(top.size() - 1) +
-                         " more are not");
+    out_.notes.push_back("only the first top-level Directory is searched; " +
+                         std::to_string(top.size() - 1) + " more are not");
   }
   const Folder& start = top.front();
-  out_.walk = WalkNode{DescribeElement(start), "", "the first top-level Directory: every search starts there", {}};
+  out_.walk = WalkNode{
+      DescribeElement(start), "", "the first top-level Directory: every search starts there", {}};
   // The query's own first line, then the search.
   ++pos_;
   if (query_.kind == Query::kAll) {
     const Outcome outcome = WalkAll(start, *out_.walk);
     if (outcome != Outcome::kBroken && out_.found.size() != paths.size()) {
-      out_.notes.push_back("the trace shows " + std::to_string(out_.found.size()) + " paths, the answer " +
-                           std::to_string(paths.size()));
+      out_.notes.push_back("the trace shows " + std::to_string(out_.found.size()) +
+                           " paths, the answer " + std::to_string(paths.size()));
     }
     // The answer's own paths (relative ones included) stand in the explanation.
-    for (std::size_t i = 0; i < out_.found.size() && i < paths.size(); ++i) out_.found[i].path = paths[i];
+    for (std::size_t i = 0; i < out_.found.size() && i < paths.size(); ++i)
+      out_.found[i].path = paths[i];
   } else {
     if (!Take([](const LogLine& l) { return Is(l, "GetPathToItem"); })) {
       Broken("\"Getting path to item\"");
@@ -436,8 +461,9 @@ void Reading::Run(const std::vector<std::string>& paths) {
         return;
       }
       const std::string path = paths.empty() ? std::string() : paths.front();
-      out_.found.push_back(matchedFile_ ? Found(path, matchedFile_, &itemSegment, chain)
-                                        : Found(path, static_cast<const File*>(nullptr), nullptr, chain));
+      out_.found.push_back(matchedFile_
+                               ? Found(path, matchedFile_, &itemSegment, chain)
+                               : Found(path, static_cast<const File*>(nullptr), nullptr, chain));
     }
   }
   if (query_.relative) {
@@ -458,7 +484,8 @@ void Reading::Run(const std::vector<std::string>& paths) {
 // Writing it out
 
 void PrintNode(std::ostream& out, const WalkNode& node, int depth) {
-  out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << node.outcome << "  " << node.element;
+  out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << node.outcome << "  "
+      << node.element;
   if (!node.reason.empty()) out << ": " << node.reason;
   out << '\n';
   for (const WalkNode& child : node.children) PrintNode(out, child, depth + 1);
@@ -468,7 +495,8 @@ std::string KeysText(const std::vector<KeyUse>& keys) {
   std::string text;
   for (const KeyUse& key : keys) {
     text += text.empty() ? "" : ", ";
-    text += key.key + (key.value ? " = \"" + *key.value + "\" (" + key.source + ")" : " set nowhere");
+    text +=
+        key.key + (key.value ? " = \"" + *key.value + "\" (" + key.source + ")" : " set nowhere");
   }
   return text;
 }
@@ -476,7 +504,9 @@ std::string KeysText(const std::vector<KeyUse>& keys) {
 Json NodeJson(const WalkNode& node) {
   Json children = Json::array();
   for (const WalkNode& child : node.children) children.push_back(NodeJson(child));
-  return {{"element", node.element}, {"outcome", node.outcome}, {"reason", node.reason},
+  return {{"element", node.element},
+          {"outcome", node.outcome},
+          {"reason", node.reason},
           {"children", std::move(children)}};
 }
 
@@ -522,11 +552,17 @@ std::string SearchText(const Query& query) {
   std::string text;
   switch (query.kind) {
     case Query::kFolder:
-      text = "the folder of role " + RoleName(UpdatePatches::DirectoryTypeInfo(), query.role);
+      text = "the folder of role " + RoleOf(query);
       break;
-    case Query::kFile: text = "the file of role " + RoleName(UpdatePatches::FileTypeInfo(), query.role); break;
-    case Query::kName: text = "the file named '" + query.name + "'"; break;
-    case Query::kAll: text = "every file of role " + RoleName(UpdatePatches::FileTypeInfo(), query.role); break;
+    case Query::kFile:
+      text = "the file of role " + RoleOf(query);
+      break;
+    case Query::kName:
+      text = "the file named '" + query.name + "'";
+      break;
+    case Query::kAll:
+      text = "every file of role " + RoleOf(query);
+      break;
   }
   return text + " for OS '" + query.os + "'";
 }
@@ -559,7 +595,8 @@ void PrintExplanation(std::ostream& out, const Explanation& explanation) {
   if (explanation.walk) {
     out << "  Search for " << explanation.search << ":\n";
     PrintNode(out, *explanation.walk, 2);
-    if (explanation.found.empty()) out << "    nothing matched: the lines above are every branch tried\n";
+    if (explanation.found.empty())
+      out << "    nothing matched: the lines above are every branch tried\n";
   }
   for (const FoundPath& found : explanation.found) {
     out << "  Path " << found.path << ":\n";
@@ -568,12 +605,14 @@ void PrintExplanation(std::ostream& out, const Explanation& explanation) {
       if (!element.keys.empty()) out << "; " << KeysText(element.keys);
       if (element.format) out << "; format \"" << *element.format << "\"";
       out << '\n';
-      for (const std::string& message : element.messages) out << "      the library reported: " << message << '\n';
+      for (const std::string& message : element.messages)
+        out << "      the library reported: " << message << '\n';
     }
   }
   if (explanation.relativePrefix) {
     out << "  Made relative: " << explanation.relativeTo << " is \"" << *explanation.relativePrefix
-        << "\"; it and the separator are removed from the front of each path that begins with them\n";
+        << "\"; it and the separator are removed from the front of each path that begins with "
+           "them\n";
   }
   for (const std::string& note : explanation.notes) out << "  Note: " << note << '\n';
 }
@@ -601,7 +640,8 @@ Json ExplanationJson(const Explanation& explanation) {
     for (const PathElement& element : path.elements) {
       Json keys = Json::array();
       for (const KeyUse& key : element.keys) {
-        keys.push_back({{"key", key.key}, {"value", OptionalJson(key.value)}, {"source", key.source}});
+        keys.push_back(
+            {{"key", key.key}, {"value", OptionalJson(key.value)}, {"source", key.source}});
       }
       elements.push_back({{"element", element.element},
                           {"name", element.name},

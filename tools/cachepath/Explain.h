@@ -41,7 +41,7 @@ struct Query {
 struct Candidate {
   std::optional<std::string> validFrom;  ///< dotted bound, when set
   std::optional<std::string> validTo;
-  std::string verdict;                   ///< "chosen", "skipped" or "not looked at"
+  std::string verdict;  ///< "chosen", "skipped" or "not looked at"
   std::string reason;
 };
 

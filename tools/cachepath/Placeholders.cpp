@@ -73,7 +73,8 @@ bool HasComponent(const std::string& path, const std::string& separator, const s
   std::size_t start = 0;
   while (true) {
     const std::size_t end = path.find(separator, start);
-    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, name) == 0) {
+    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, name) ==
+        0) {
       return true;
     }
     if (end == std::string::npos) return false;
@@ -85,7 +86,8 @@ std::string JoinHints(const std::vector<std::string>& keys) {
   std::vector<std::string> hints;
   for (const std::string& key : keys) {
     std::string hint = HintFor(key, false);
-    if (std::find(hints.begin(), hints.end(), hint) == hints.end()) hints.push_back(std::move(hint));
+    if (std::find(hints.begin(), hints.end(), hint) == hints.end())
+      hints.push_back(std::move(hint));
   }
   std::string text;
   for (const std::string& hint : hints) text += (text.empty() ? "" : " and ") + hint;
@@ -97,7 +99,8 @@ std::string JoinHints(const std::vector<std::string>& keys) {
 std::vector<Unresolved> FindUnresolved(const Session& session, const ReaderOptions& options,
                                        const std::vector<std::string>& paths) {
   KeyUse use;
-  for (const Folder& top : session.folderStruct().getlistobject(UpdatePatches::FolderStruct::kDirectory)) {
+  for (const Folder& top :
+       session.folderStruct().getlistobject(UpdatePatches::FolderStruct::kDirectory)) {
     Walk(top, use);
   }
   const KeyMap readerKeys = session.reader().GetKeys();

@@ -36,7 +36,8 @@ std::vector<std::string> Components(const std::string& relative) {
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = relative.find('/', start);
-    parts.push_back(relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    parts.push_back(
+        relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
     if (slash == std::string::npos) return parts;
     start = slash + 1;
   }
@@ -44,8 +45,10 @@ std::vector<std::string> Components(const std::string& relative) {
 
 std::string CheckComponent(const std::string& part) {
   if (part.empty()) return "an empty name (a doubled or trailing /)";
-  if (part == "." || part == "..") return "the name '" + part + "', which would not stay below the root";
-  if (part == "*" || part == "*.*") return "the placeholder '" + part + "', a name the layout could not form";
+  if (part == "." || part == "..")
+    return "the name '" + part + "', which would not stay below the root";
+  if (part == "*" || part == "*.*")
+    return "the placeholder '" + part + "', a name the layout could not form";
   return "";
 }
 
@@ -92,7 +95,8 @@ CreateResult CreateBelow(const std::string& root, const std::string& path) {
     if (next < 0) {
       struct stat info;
       const int error = errno;
-      if (fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+      if (fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(info.st_mode)) {
         result.refusal = reached + " is a symbolic link, which is not followed";
       } else if (error == ENOTDIR) {
         result.refusal = reached + " is not a directory";

@@ -33,7 +33,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The states an expected entry can be in, in the order the summary lists them.
-constexpr const char* kStatuses[] = {"present",    "created",    "missing",   "wrong-kind",
+constexpr const char* kStatuses[] = {"present",       "created",    "missing",   "wrong-kind",
                                      "not-in-layout", "unresolved", "unreadable"};
 
 struct Entry {
@@ -79,7 +79,8 @@ void RequireUsable(const ReaderOptions& options) {
     Fail(kUsage, "verify checks paths on this system, so --separator must be /, not '" +
                      options.separator + "'");
   }
-  if (options.relative) Fail(kUsage, "verify checks the paths below --root; --relative does not apply");
+  if (options.relative)
+    Fail(kUsage, "verify checks the paths below --root; --relative does not apply");
   RequireReadableDirectory(options.root);
 }
 
@@ -91,8 +92,8 @@ std::vector<Entry> Expected(const Session& session, const ReaderOptions& options
   std::vector<Entry> entries;
   for (std::int64_t value : roles.directories) {
     Entry entry{true, RoleName(DirectoryTypeInfo(), value), {}, {}, {}, {}};
-    entry.path = reader.GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(value), options.os,
-                                          session.version(), false);
+    entry.path = reader.GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(value),
+                                          options.os, session.version(), false);
     entries.push_back(std::move(entry));
   }
   for (std::int64_t value : roles.files) {
@@ -130,11 +131,13 @@ void Verify(const VerifyOptions& options) {
     for (Entry& entry : entries) {
       if (entry.status != "missing") continue;
       // A missing file gets the directory it lies in, never the file itself.
-      const std::string directory = entry.directory ? entry.path : entry.path.substr(0, entry.path.rfind('/'));
+      const std::string directory =
+          entry.directory ? entry.path : entry.path.substr(0, entry.path.rfind('/'));
       CreateResult result = CreateBelow(ro.root, directory);
       created.insert(created.end(), result.created.begin(), result.created.end());
       if (!result.refusal.empty()) {
-        entry.detail = (entry.directory ? "not created: " : "its directory not created: ") + result.refusal;
+        entry.detail =
+            (entry.directory ? "not created: " : "its directory not created: ") + result.refusal;
       }
     }
     // A directory made on the way to another one counts as created too.
@@ -151,8 +154,7 @@ void Verify(const VerifyOptions& options) {
   std::map<std::string, int> summary;
   for (const char* status : kStatuses) summary[status] = 0;
   for (const Entry& entry : entries) ++summary[entry.status];
-  const int notPresent =
-      static_cast<int>(entries.size()) - summary["present"] - summary["created"];
+  const int notPresent = static_cast<int>(entries.size()) - summary["present"] - summary["created"];
 
   if (options.json) {
     Json out = QueryJson(session, ro);
