@@ -233,15 +233,47 @@ TEST_F(Explain, EveryFileOfARoleMadeRelative) {
                               0)["paths"]);
 }
 
-// The explanation's own calls into the reader write nothing to the user's log:
-// with --explain it holds the same lines as without.
+// Names that cannot be formed: a format with more directives than keys, and
+// elements without any identifier. The library reports each as a failure.
+constexpr const char* kBrokenNames = R"(<UpdatePatches_CacheHierarchy><FolderStruct>
+<Directory Key="MEDIAROOT"><CacheDirectoryType Type="MEDIA_ROOT"/>
+  <Directory Key="VERSION" formatString="%s%s">
+    <Directory><File><CacheFileType Type="VERSION_FILE"/></File></Directory>
+  </Directory>
+</Directory></FolderStruct></UpdatePatches_CacheHierarchy>)";
+
+TEST_F(Explain, SaysWhyANameCouldNotBeFormed) {
+  const std::string broken = (scratch() / "broken.xml").string();
+  std::ofstream(broken) << kBrokenNames;
+  const Json out = RunJson({"locate", "--json", "--explain", "--file", "VERSION_FILE", "--layout-file",
+                            broken, "--root", "/r", "--os", "x", "--version", "V11B1SP1_1"},
+                           0);
+  ASSERT_TRUE(out.contains("explain"));
+  EXPECT_EQ(out["paths"], Json::array({"/r/*/*/*.*"}));
+  const Json& elements = out["explain"]["found"][0]["elements"];
+  ASSERT_EQ(elements.size(), 4u);
+  EXPECT_EQ(elements[1]["name"], "");
+  EXPECT_EQ(elements[1]["how"],
+            "its key's value filled into its format; the name is empty, so \"*\" stands in the path");
+  ASSERT_EQ(elements[1]["messages"].size(), 1u);
+  EXPECT_NE(elements[1]["messages"][0].get<std::string>().find("format-string"), std::string::npos);
+  EXPECT_EQ(elements[2]["messages"], Json::array({"No element identifier"}));
+  EXPECT_EQ(elements[3]["how"],
+            "it has no Name, Key or Variable; the name is empty, so \"*.*\" stands in the path");
+}
+
+// The explanation's own calls into the reader write nothing to the user's log,
+// not even the failures they run into again: with --explain the log holds the
+// same lines as without.
 TEST_F(Explain, LeavesTheUsersLogAsTheQueryWroteIt) {
-  auto logged = [&](const std::string& name, bool explain) {
+  const std::string broken = (scratch() / "broken.xml").string();
+  std::ofstream(broken) << kBrokenNames;
+  auto logged = [&](const std::string& layout, const std::string& name, bool explain) {
     const std::string file = (scratch() / name).string();
-    std::vector<std::string> args = {
-        "locate", "--file", "VERSION_FILE", "--layout-file", layout_,
-        "--root", "/r",     "--os",         "linux",         "--version",
-        "SP11y",  "--log",  file,           "--log-level",   "20"};
+    std::vector<std::string> args = {"locate", "--file",  "VERSION_FILE", "--layout-file",
+                                     layout,   "--root",  "/r",           "--os",
+                                     "linux",  "--version", "SP11y",      "--log",
+                                     file,     "--log-level", "20"};
     if (explain) args.push_back("--explain");
     EXPECT_EQ(Run(args).exitCode, 0);
     // Each message starts with its time and "[process:thread] "; the rest must match.
@@ -251,9 +283,14 @@ TEST_F(Explain, LeavesTheUsersLogAsTheQueryWroteIt) {
     while (std::getline(in, line)) text += std::regex_replace(line, stamp, "") + "\n";
     return text;
   };
-  const std::string plain = logged("plain.log", false);
-  EXPECT_NE(plain.find("GetItemByType"), std::string::npos);
-  EXPECT_EQ(logged("explained.log", true), plain);
+  for (const std::string& layout : {layout_, broken}) {
+    SCOPED_TRACE(layout);
+    const std::string plain = logged(layout, "plain.log", false);
+    EXPECT_NE(plain.find("GetItemByType"), std::string::npos);
+    EXPECT_EQ(logged(layout, "explained.log", true), plain);
+    std::filesystem::remove(scratch() / "plain.log");
+    std::filesystem::remove(scratch() / "explained.log");
+  }
 }
 
 }  // namespace

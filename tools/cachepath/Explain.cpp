@@ -10,6 +10,7 @@
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
 #include <ostream>
+#include <type_traits>
 #include <utility>
 
 namespace cachepath {
@@ -100,22 +101,6 @@ std::string DumpOf(const Folder& folder) {
   OxInstallCommonUtils::DebugElement(&folder, &scratch);
   return text;
 }
-
-// Lowers the log's level for the explanation's own calls into the reader, so
-// that they add nothing to the trace the user asked for.
-class QuietLog {
- public:
-  explicit QuietLog(EvDebug& log) : log_(log), level_(log.getDebugLevel()) {
-    log_.setDebugLevel(0);
-  }
-  ~QuietLog() { log_.setDebugLevel(level_); }
-  QuietLog(const QuietLog&) = delete;
-  QuietLog& operator=(const QuietLog&) = delete;
-
- private:
-  EvDebug& log_;
-  int level_;
-};
 
 class Reading {
  public:
@@ -244,7 +229,7 @@ Reading::Outcome Reading::WalkItem(const Folder& folder, WalkNode& node) {
   if (Next(IsCalculate)) {
     // An immediate child matched: the trace does not say which, the reader's own
     // child search does.
-    const QuietLog quiet(session_.log().get());
+    const Log::Quiet quiet(session_.log());
     sPathCalculation scratch(query_.os, session_.version());
     if (query_.kind == Query::kFolder) {
       reader_.SearchChildItemsForType(static_cast<UpdatePatches::DirectoryType>(query_.role),
@@ -340,7 +325,7 @@ PathElement Reading::DescribeName(const Item& item, const Segment& segment) cons
   PathElement element;
   element.element = DescribeElement(item);
   {
-    const QuietLog quiet(session_.log().get());
+    const Log::Quiet quiet(session_.log());
     element.name = reader_.GetElementString(&item, context_);
   }
   // What the reader did for this name, from its key-value line.
@@ -396,7 +381,15 @@ PathElement Reading::DescribeName(const Item& item, const Segment& segment) cons
   } else {
     element.how = "it has no Name, Key or Variable";
   }
-  if (element.name.empty()) element.how += "; the name is empty";
+  if (element.name.empty()) {
+    if constexpr (std::is_same_v<Item, Folder>) {
+      element.how += "; the name is empty, so \"*\" stands in the path";
+    } else if (query_.kind == Query::kAll) {
+      element.how += "; the name is empty, so the path ends with the separator";
+    } else {
+      element.how += "; the name is empty, so \"*.*\" stands in the path";
+    }
+  }
   return element;
 }
 

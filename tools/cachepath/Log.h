@@ -40,11 +40,26 @@ class Log {
   /// Stops keeping lines and hands over those kept.
   std::vector<LogLine> StopRecording();
 
+  /// While it lives, the tool's own calls into the library write nothing: the
+  /// level is 0 and even failures go neither to the file nor to the recording.
+  class Quiet {
+   public:
+    explicit Quiet(Log& log);
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+   private:
+    Log& log_;
+    int level_;
+  };
+
  private:
   std::unique_ptr<EvDebugFileInstance> file_;
   std::unique_ptr<EvDebug> log_;
   std::string lastFailure_;
   bool recording_ = false;
+  bool quiet_ = false;
   std::vector<LogLine> recorded_;
 };
 
