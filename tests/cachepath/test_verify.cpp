@@ -6,6 +6,7 @@
 #include "support/Layouts.h"
 
 #include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include <gmock/gmock.h>
 
