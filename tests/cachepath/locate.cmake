@@ -54,3 +54,14 @@ add_test(NAME cachepath_table_json
          COMMAND cachepath table --layout dc-new --root /r --os WinX64 --json)
 set_tests_properties(cachepath_table_json PROPERTIES PASS_REGULAR_EXPRESSION
   "\"version\": null,.*\"directories\": \\{\n +\"MEDIA_ROOT\": \"/r\",.*\"files\": \\{\n +\"VERSION_FILE\": \"/r/OxMedia/VERSION/BUILD/\\*/Windows/version\\.txt\",")
+
+# Every file of a role: the first on the role's line, the others below it.
+cachepath_case(table_every_file out
+  "\n  BINARY_INFO_FILE +/var/cache/OxMedia/11\\.0\\.0/SP16_1234_R5/Unix/pkg\\.xml\n +/var/cache/OxMedia/11\\.0\\.0/SP16_1234_R5/Unix/linux-x8664/BinaryInfo\\.xml\n  HOTFIXES_CONFIG_FILE .*rc=0\n$"
+  table ${OXICU_WORKED})
+cachepath_case(table_json_every_file out
+  "\n  \"fileLocations\": {\n.*\n    \"BINARY_INFO_FILE\": \\[\n      \"/var/cache/OxMedia/11\\.0\\.0/SP16_1234_R5/Unix/pkg\\.xml\",\n      \"/var/cache/OxMedia/11\\.0\\.0/SP16_1234_R5/Unix/linux-x8664/BinaryInfo\\.xml\"\n    \\],\n.*rc=0\n$"
+  table --json ${OXICU_WORKED})
+cachepath_case(locate_json out
+  "^{\n  \"layout\": \"local-sbs\",\n  \"os\": \"linux-x8664\",\n  \"version\": \"V11B80SP16_1234:UP7_0\",\n  \"revision\": 5,\n  \"separator\": \"/\",\n  \"relative\": false,\n  \"query\": {\n    \"kind\": \"file\",\n    \"value\": \"VERSION_FILE\"\n  },\n  \"paths\": \\[\n    \"/var/cache/OxMedia/11\\.0\\.0/SP16_1234_R5/Unix/version\"\n  \\],\n  \"unresolved\": \\[\\]\n}\nrc=0\n$"
+  locate --json --file VERSION_FILE ${OXICU_WORKED})

@@ -49,3 +49,24 @@ add_test(NAME cachepath_version_compare_bad_depth
          COMMAND sh -c "\"$0\" version compare SP16 SP17 --depth build 2>&1; echo \"exit=$?\"" $<TARGET_FILE:cachepath>)
 set_tests_properties(cachepath_version_compare_bad_depth PROPERTIES PASS_REGULAR_EXPRESSION
   "--depth.*\nexit=2\n")
+
+# version compare --test: the answer is the exit code alone, as with
+# dpkg --compare-versions; nothing is printed.
+foreach(test_case
+    "SP16 SP16a lt 0" "SP16a SP16 lt 1" "SP16a SP16a le 0" "SP16b SP16a le 1"
+    "16.1 SP16A eq 0" "SP16 SP16a eq 1" "SP16 SP16a ne 0" "SP16a SP16A ne 1"
+    "SP16a SP16a ge 0" "SP16 SP16a ge 1" "SP17 SP16z gt 0" "SP16a_9 SP16a_1 gt 1")
+  string(REPLACE " " ";" words "${test_case}")
+  list(GET words 0 a)
+  list(GET words 1 b)
+  list(GET words 2 op)
+  list(GET words 3 code)
+  cachepath_case(version_test_${a}_${op}_${b} both "^rc=${code}\n$" version compare ${a} ${b} --test ${op})
+endforeach()
+cachepath_case(version_test_depth both "^rc=0\n$"
+  version compare SP16a_1 SP16a_2 --depth transaction --test lt)
+cachepath_case(version_test_bad_operator err
+  "^cachepath: unknown test 'before'. valid tests: lt, le, eq, ne, ge, gt\nrc=2\n$"
+  version compare SP16 SP17 --test before)
+cachepath_case(version_test_bad_version err "^cachepath: 'SP' is not a version. [^\n]*\nrc=2\n$"
+  version compare SP SP17 --test lt)

@@ -41,7 +41,8 @@ cachepath locate --layout dc --file VERSION|VERSION_FILE
 cachepath locate --all CUMULATIVEUPDATEPACK_CONFIG|CUMULATIVEUPDATEPACK_CONFIG_FILE CUMULATIVEUPDATEPACK_CONFIG_XML_FILE
 cachepath locate --la|--layout --layout-file
 cachepath show --|--help --xml
-cachepath ver|version
+cachepath ver|verify version
+cachepath vers|version
 cachepath version |parse compare
 cachepath version compare --depth |major-minor transaction revision update-pack
 cachepath version compare SP16 --depth t|transaction

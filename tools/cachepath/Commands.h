@@ -16,6 +16,8 @@ void AddLayoutCommands(CLI::App& app);
 void AddVersionCommands(CLI::App& app);
 /// locate, table: the folder-structure reader's answers.
 void AddLocateCommands(CLI::App& app);
+/// verify: a layout's directories and files checked on disk.
+void AddVerifyCommands(CLI::App& app);
 /// find, read: the directory search and the XML file reader.
 void AddFileCommands(CLI::App& app);
 

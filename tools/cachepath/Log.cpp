@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace cachepath {
 
@@ -14,10 +15,36 @@ Log::Log(const std::string& path, int level) {
     file_ = std::make_unique<EvDebugFileInstance>(path);
     if (!file_->IsOpen()) Fail(kUsage, path + ": cannot open the log file: " + std::strerror(errno));
   }
-  log_ = std::make_unique<EvDebug>(file_.get(), level >= 0 ? level : (file_ ? 20 : 0));
-  log_->setSink([this](const char*, int messageLevel, const std::string& text) {
+  // The file is written from the sink, which sees exactly the messages the log
+  // would write to it, so that a quiet stretch can leave it out.
+  log_ = std::make_unique<EvDebug>(nullptr, level >= 0 ? level : (file_ ? 20 : 0));
+  // The tool runs its queries on one thread, so the sink needs no lock of its own.
+  log_->setSink([this](const char* function, int messageLevel, const std::string& text) {
+    if (quiet_) return;
+    if (file_) file_->Write(function, text);
     if (messageLevel < 0) lastFailure_ = text;
+    if (recording_) recorded_.push_back({function ? function : "", messageLevel, text});
   });
+}
+
+Log::Quiet::Quiet(Log& log) : log_(log), level_(log.log_->getDebugLevel()) {
+  log_.log_->setDebugLevel(0);
+  log_.quiet_ = true;
+}
+
+Log::Quiet::~Quiet() {
+  log_.quiet_ = false;
+  log_.log_->setDebugLevel(level_);
+}
+
+void Log::StartRecording() {
+  recorded_.clear();
+  recording_ = true;
+}
+
+std::vector<LogLine> Log::StopRecording() {
+  recording_ = false;
+  return std::move(recorded_);
 }
 
 }  // namespace cachepath

@@ -2,14 +2,23 @@
 #define CACHEPATH_LOG_H
 
 // The library's debug log as a command runs it: an optional log file, a level,
-// and the last failure the library wrote, which the tool repeats in its own error.
+// the last failure the library wrote, which the tool repeats in its own error,
+// and on request the lines themselves, which --explain reads back.
 
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cachepath {
+
+/// One message as the library wrote it; level -1 is a failure (EvDebug::Debug).
+struct LogLine {
+  std::string function;
+  int level;
+  std::string text;
+};
 
 class Log {
  public:
@@ -25,10 +34,33 @@ class Log {
   /// failures), or empty.
   const std::string& lastFailure() const { return lastFailure_; }
 
+  /// Keeps every line written from now on (dropping any kept before) until
+  /// StopRecording.
+  void StartRecording();
+  /// Stops keeping lines and hands over those kept.
+  std::vector<LogLine> StopRecording();
+
+  /// While it lives, the tool's own calls into the library write nothing: the
+  /// level is 0 and even failures go neither to the file nor to the recording.
+  class Quiet {
+   public:
+    explicit Quiet(Log& log);
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+   private:
+    Log& log_;
+    int level_;
+  };
+
  private:
   std::unique_ptr<EvDebugFileInstance> file_;
   std::unique_ptr<EvDebug> log_;
   std::string lastFailure_;
+  bool recording_ = false;
+  bool quiet_ = false;
+  std::vector<LogLine> recorded_;
 };
 
 }  // namespace cachepath

@@ -39,13 +39,14 @@ FullVersion QueryVersion(const ReaderOptions& options) {
 }
 
 std::unique_ptr<UpdatePatches::CacheHierarchy> LoadHierarchy(const ReaderOptions& options, Log& log,
-                                                             std::string& origin) {
+                                                             std::string& origin, std::string& name) {
   if (options.layoutFile.empty()) {
     const Layout& layout = FindLayout(options.layout.empty() ? "local-sbs" : options.layout);
-    origin = std::string("layout ") + layout.name;
+    name = layout.name;
+    origin = "layout " + name;
     return DecodeHierarchy(layout.text, origin);
   }
-  origin = options.layoutFile;
+  origin = name = options.layoutFile;
   return AsHierarchy(ReadMessageFile(options.layoutFile, log), origin);
 }
 
@@ -73,9 +74,11 @@ void AddReaderOptions(CLI::App& command, ReaderOptions& options) {
                      "Level of the debug log (default 20 with --log, which traces every step)");
 }
 
-Session::Session(const ReaderOptions& options)
+Session::Session(const ReaderOptions& options, const BeforeReader& beforeReader)
     : version_(QueryVersion(options)), log_(options.logFile, options.logLevel) {
-  hierarchy_ = LoadHierarchy(options, log_, origin_);
+  hierarchy_ = LoadHierarchy(options, log_, origin_, layout_);
+  folderStructIndex_ = OxInstallCommonUtils::FindFolderStruct(*hierarchy_, _SPVersion(version_));
+  if (beforeReader) beforeReader(*this);
   if (CreateFolderStructReader(reader_, &log_.get(), hierarchy_.get(), ReaderKeys(options), version_,
                                options.separator) != 0) {
     Fail(kFailure, "no reader over " + origin_ + ": " + log_.lastFailure());
@@ -83,5 +86,11 @@ Session::Session(const ReaderOptions& options)
 }
 
 Session::~Session() { DestroyFolderStructReader(reader_); }
+
+const UpdatePatches::FolderStruct& Session::folderStruct() const {
+  // A reader exists only over a chosen folder structure, so the index is valid.
+  return hierarchy_->getlistobject(UpdatePatches::CacheHierarchy::kFolderStruct)
+      [static_cast<std::size_t>(folderStructIndex_)];
+}
 
 }  // namespace cachepath

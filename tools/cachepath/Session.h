@@ -11,6 +11,7 @@
 #include <OxInstallCommonUtils/IFolderStruct.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +48,14 @@ void AddReaderOptions(CLI::App& command, ReaderOptions& options);
 /// are declared so that the reader goes before the document and the log.
 class Session {
  public:
+  /// Sees the session before its reader is made (and before the reader writes
+  /// its key values into the document): version(), origin(), layout(),
+  /// hierarchy() and folderStructIndex() are ready, reader() is not.
+  using BeforeReader = std::function<void(const Session& session)>;
+
   /// Fails with kUsage on a bad option value, with kFailure when the layout does
   /// not decode or the factory refuses it (repeating the library's reason).
-  explicit Session(const ReaderOptions& options);
+  explicit Session(const ReaderOptions& options, const BeforeReader& beforeReader = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -58,13 +64,22 @@ class Session {
   const FullVersion& version() const { return version_; }
   /// "layout local-sbs" or the layout file's path, for messages.
   const std::string& origin() const { return origin_; }
+  /// The bare layout name ("local-sbs") or the layout file's path, for JSON.
+  const std::string& layout() const { return layout_; }
   const UpdatePatches::CacheHierarchy& hierarchy() const { return *hierarchy_; }
+  /// Index of the folder structure the reader answers from, in the document's
+  /// list: the factory's own choice, through the public FindFolderStruct.
+  int folderStructIndex() const { return folderStructIndex_; }
+  const UpdatePatches::FolderStruct& folderStruct() const;
+  Log& log() { return log_; }
 
  private:
   FullVersion version_;
   Log log_;
   std::string origin_;
+  std::string layout_;
   std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;
+  int folderStructIndex_ = -1;
   OxInstallCommonUtils::IFolderStruct* reader_ = nullptr;
 };
 

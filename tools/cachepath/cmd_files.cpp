@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Exit.h"
 #include "Inputs.h"
+#include "JsonOutput.h"
 #include "Log.h"
 
 #include <OxInstallCommonUtils/FileSearcher.h>
@@ -10,6 +11,7 @@
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <memory>
@@ -23,6 +25,7 @@ struct FindOptions {
   std::string dir;
   std::string name;
   int depth = 1;
+  bool json = false;
 };
 
 void Find(const FindOptions& options) {
@@ -31,7 +34,16 @@ void Find(const FindOptions& options) {
   std::vector<std::string> paths;
   OxInstallCommonUtils::SearchDirectoryForFile(log, paths, options.name, options.dir,
                                                options.depth);
-  for (const std::string& path : paths) std::cout << path << '\n';
+  if (options.json) {
+    nlohmann::ordered_json out;
+    out["dir"] = options.dir;
+    out["name"] = options.name;
+    out["depth"] = options.depth;
+    out["paths"] = paths;
+    WriteJson(std::cout, out);
+  } else {
+    for (const std::string& path : paths) std::cout << path << '\n';
+  }
   if (paths.empty()) {
     Fail(kFailure, "no entry named '" + options.name + "' at depth " +
                        std::to_string(options.depth) + " in " + options.dir);
@@ -62,6 +74,7 @@ void AddFileCommands(CLI::App& app) {
   find->add_option("--depth", findOptions->depth,
                    "1 or less: the entries of DIR; 2: those of its subdirectories; ...")
       ->capture_default_str();
+  find->add_flag("--json", findOptions->json, "Print a JSON object instead of lines");
   find->callback([findOptions] { Find(*findOptions); });
 
   auto* read = app.add_subcommand(

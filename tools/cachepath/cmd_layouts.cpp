@@ -1,9 +1,9 @@
 // cachepath layouts, cachepath show: the built-in layouts.
 
 #include "Commands.h"
+#include "Elements.h"
 #include "Inputs.h"
 #include "Layouts.h"
-#include "Roles.h"
 
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
@@ -18,47 +18,13 @@ namespace {
 using UpdatePatches::File;
 using UpdatePatches::Folder;
 
-template <class Role, class Field>
-std::string Roles(const RkList<const Role>& roles, Field type, const RkEnumInfo& names) {
-  std::string text;
-  for (const Role& role : roles) {
-    text += text.empty() ? "  -> " : ", ";
-    text += RoleName(names, role.getint64(type));
-  }
-  return text;
-}
-
-// One element: kind, the attributes that form its name, its OS filter, its roles.
-template <class Item>
-std::string Describe(const char* kind, const Item& item) {
-  std::string line = kind;
-  auto attribute = [&](const char* label, const char* value) {
-    if (value) line += std::string(" ") + label + "=\"" + value + "\"";
-  };
-  attribute("Name", item.getcstr(Item::kName));
-  attribute("Key", item.getcstr(Item::kKey));
-  attribute("formatString", item.getcstr(Item::kformatString));
-  const char* variable = item.getcstr(Item::kVariable);
-  const char* check = item.getcstr(Item::kcheckValue);
-  if (variable && check) {
-    line += std::string("  [") + variable + " in " + check + "]";
-  } else {
-    attribute("Variable", variable);
-  }
-  return line;
-}
+std::string Arrow(const std::string& roles) { return roles.empty() ? roles : "  -> " + roles; }
 
 void Show(const Folder& folder, int depth) {
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  std::cout << indent << Describe("Directory", folder)
-            << Roles(folder.getlistobject(Folder::kCacheDirectoryType),
-                     UpdatePatches::CacheDirectoryType::kType, UpdatePatches::DirectoryTypeInfo())
-            << '\n';
+  std::cout << indent << DescribeElement(folder) << Arrow(RoleNames(folder)) << '\n';
   for (const File& file : folder.getlistobject(Folder::kFile)) {
-    std::cout << indent << "  " << Describe("File", file)
-              << Roles(file.getlistobject(File::kCacheFileType), UpdatePatches::CacheFileType::kType,
-                       UpdatePatches::FileTypeInfo())
-              << '\n';
+    std::cout << indent << "  " << DescribeElement(file) << Arrow(RoleNames(file)) << '\n';
   }
   for (const Folder& child : folder.getlistobject(Folder::kDirectory)) Show(child, depth + 1);
 }

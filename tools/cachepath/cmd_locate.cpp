@@ -2,8 +2,11 @@
 // one layout, one OS name and one version.
 
 #include "Commands.h"
+#include "Elements.h"
 #include "Exit.h"
+#include "Explain.h"
 #include "JsonOutput.h"
+#include "Placeholders.h"
 #include "Roles.h"
 #include "Session.h"
 
@@ -18,12 +21,14 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace cachepath {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 struct LocateOptions {
   ReaderOptions reader;
@@ -31,151 +36,246 @@ struct LocateOptions {
   std::string file;
   std::string name;
   std::string all;
+  bool json = false;
+  bool explain = false;
+  bool strict = false;
   // Which one was given (an empty value counts too).
   CLI::Option* folderOption = nullptr;
   CLI::Option* fileOption = nullptr;
   CLI::Option* allOption = nullptr;
 };
 
-void Locate(const LocateOptions& options) {
+// The query the options ask for; roles are checked here, before anything is
+// read, so that a typing mistake is reported first.
+Query ReadQuery(const LocateOptions& options) {
   using UpdatePatches::DirectoryTypeInfo;
   using UpdatePatches::FileTypeInfo;
-  const ReaderOptions& ro = options.reader;
-  const bool byFolder = options.folderOption->count() > 0;
-  const bool every = options.allOption->count() > 0;
-  const bool byFileRole = every || options.fileOption->count() > 0;
-  // Roles are checked before anything is read, so a typing mistake is reported first.
-  std::int64_t role = 0;
-  std::string what;
-  if (byFolder) {
-    role = FindRole(options.folder, DirectoryTypeInfo(), "directory");
-    what = "folder of role " + RoleName(DirectoryTypeInfo(), role);
-  } else if (byFileRole) {
-    role = FindRole(every ? options.all : options.file, FileTypeInfo(), "file");
-    what = "file of role " + RoleName(FileTypeInfo(), role);
+  Query query;
+  query.os = options.reader.os;
+  query.relative = options.reader.relative;
+  if (options.folderOption->count() > 0) {
+    query.kind = Query::kFolder;
+    query.role = FindRole(options.folder, DirectoryTypeInfo(), "directory");
+  } else if (options.allOption->count() > 0) {
+    query.kind = Query::kAll;
+    query.role = FindRole(options.all, FileTypeInfo(), "file");
+  } else if (options.fileOption->count() > 0) {
+    query.kind = Query::kFile;
+    query.role = FindRole(options.file, FileTypeInfo(), "file");
   } else {
-    what = "file named '" + options.name + "'";
+    query.kind = Query::kName;
+    query.name = options.name;
   }
+  return query;
+}
 
-  const Session session(ro);
+std::vector<std::string> Answer(const Session& session, const Query& query, const ReaderOptions& ro) {
   const auto& reader = session.reader();
+  if (query.kind == Query::kAll) {
+    return reader.GetFileLocations(static_cast<UpdatePatches::FileType>(query.role), ro.os,
+                                   session.version(), ro.relative);
+  }
+  std::string path =
+      query.kind == Query::kFolder
+          ? reader.GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(query.role), ro.os,
+                                     session.version(), ro.relative)
+      : query.kind == Query::kFile
+          ? reader.GetFileLocation(static_cast<UpdatePatches::FileType>(query.role), ro.os,
+                                   session.version(), ro.relative)
+          : reader.GetFileLocation(query.name, ro.os, session.version(), ro.relative);
   std::vector<std::string> paths;
-  if (every) {
-    paths = reader.GetFileLocations(static_cast<UpdatePatches::FileType>(role), ro.os,
-                                    session.version(), ro.relative);
-  } else {
-    std::string path =
-        byFolder ? reader.GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(role), ro.os,
-                                            session.version(), ro.relative)
-        : byFileRole ? reader.GetFileLocation(static_cast<UpdatePatches::FileType>(role), ro.os,
-                                              session.version(), ro.relative)
-                     : reader.GetFileLocation(options.name, ro.os, session.version(), ro.relative);
-    if (!path.empty()) paths.push_back(std::move(path));
-  }
-  if (paths.empty()) Fail(kFailure, "no " + what + " for OS '" + ro.os + "' in " + session.origin());
-  for (const std::string& path : paths) std::cout << path << '\n';
+  if (!path.empty()) paths.push_back(std::move(path));
+  return paths;
 }
 
-// The roles that the chosen layout's elements carry, in enumeration order.
-struct LayoutRoles {
-  std::set<std::int64_t> directories;
-  std::set<std::int64_t> files;
-};
-void CollectRoles(const UpdatePatches::Folder& folder, LayoutRoles& roles) {
-  using UpdatePatches::Folder;
-  for (const auto& type : folder.getlistobject(Folder::kCacheDirectoryType)) {
-    roles.directories.insert(type.getint64(UpdatePatches::CacheDirectoryType::kType));
+Json QueryKindJson(const Query& query) {
+  switch (query.kind) {
+    case Query::kFolder:
+      return {{"kind", "folder"}, {"value", RoleName(UpdatePatches::DirectoryTypeInfo(), query.role)}};
+    case Query::kFile:
+      return {{"kind", "file"}, {"value", RoleName(UpdatePatches::FileTypeInfo(), query.role)}};
+    case Query::kAll:
+      return {{"kind", "all"}, {"value", RoleName(UpdatePatches::FileTypeInfo(), query.role)}};
+    case Query::kName: break;
   }
-  for (const auto& file : folder.getlistobject(Folder::kFile)) {
-    for (const auto& type : file.getlistobject(UpdatePatches::File::kCacheFileType)) {
-      roles.files.insert(type.getint64(UpdatePatches::CacheFileType::kType));
+  return {{"kind", "name"}, {"value", query.name}};
+}
+
+std::string NothingFound(const Query& query, const ReaderOptions& ro, const std::string& origin) {
+  std::string what;
+  switch (query.kind) {
+    case Query::kFolder:
+      what = "folder of role " + RoleName(UpdatePatches::DirectoryTypeInfo(), query.role);
+      break;
+    case Query::kFile:
+    case Query::kAll: what = "file of role " + RoleName(UpdatePatches::FileTypeInfo(), query.role); break;
+    case Query::kName: what = "file named '" + query.name + "'"; break;
+  }
+  return "no " + what + " for OS '" + ro.os + "' in " + origin;
+}
+
+// --explain needs the level-20 trace: the log's level is raised to it.
+ReaderOptions TracedOptions(ReaderOptions options) {
+  options.logLevel = std::max(options.logLevel, 20);
+  return options;
+}
+
+void Locate(const LocateOptions& options) {
+  const Query query = ReadQuery(options);
+  const ReaderOptions ro = options.explain ? TracedOptions(options.reader) : options.reader;
+
+  // Without a reader, the folder-structure choice is all there is to explain.
+  Session::BeforeReader before;
+  std::optional<Explanation> noReader;
+  Json noReaderJson;
+  if (options.explain) {
+    before = [&](const Session& partial) {
+      if (partial.folderStructIndex() >= 0) return;
+      noReader.emplace();
+      noReader->choice = ExplainFolderStructChoice(partial.hierarchy(), partial.version());
+      noReader->search = SearchText(query);
+      noReader->notes.push_back("no folder structure applies, so the reader cannot be made");
+      noReaderJson = QueryJson(partial, ro);
+    };
+  }
+  std::unique_ptr<Session> made;
+  try {
+    made = std::make_unique<Session>(ro, before);
+  } catch (const Exit&) {
+    if (noReader && options.json) {
+      noReaderJson["query"] = QueryKindJson(query);
+      noReaderJson["paths"] = Json::array();
+      noReaderJson["unresolved"] = Json::array();
+      noReaderJson["explain"] = ExplanationJson(*noReader);
+      WriteJson(std::cout, noReaderJson);
     }
+    if (noReader && !options.json) PrintExplanation(std::cout, *noReader);
+    throw;
   }
-  for (const auto& child : folder.getlistobject(Folder::kDirectory)) CollectRoles(child, roles);
-}
+  Session& session = *made;
 
-// The roles of the folder structure that the session's reader answers from: the
-// same choice the factory makes, through the public FindFolderStruct.
-LayoutRoles ChosenRoles(const Session& session) {
-  LayoutRoles roles;
-  const auto& hierarchy = session.hierarchy();
-  const int chosen = OxInstallCommonUtils::FindFolderStruct(hierarchy, _SPVersion(session.version()));
-  if (chosen < 0) return roles;
-  const auto& folderStruct =
-      hierarchy.getlistobject(UpdatePatches::CacheHierarchy::kFolderStruct)[static_cast<std::size_t>(chosen)];
-  for (const auto& top : folderStruct.getlistobject(UpdatePatches::FolderStruct::kDirectory)) {
-    CollectRoles(top, roles);
+  if (options.explain) session.log().StartRecording();
+  const std::vector<std::string> paths = Answer(session, query, ro);
+  std::vector<LogLine> trace;
+  if (options.explain) trace = session.log().StopRecording();
+  const std::vector<Unresolved> unresolved = FindUnresolved(session, ro, paths);
+
+  if (options.json) {
+    Json out = QueryJson(session, ro);
+    out["query"] = QueryKindJson(query);
+    out["paths"] = paths;
+    out["unresolved"] = UnresolvedJson(unresolved);
+    if (options.explain) out["explain"] = ExplanationJson(ExplainQuery(session, query, trace, paths));
+    WriteJson(std::cout, out);
+  } else {
+    for (const std::string& path : paths) std::cout << path << '\n';
+    if (options.explain) PrintExplanation(std::cout, ExplainQuery(session, query, trace, paths));
   }
-  return roles;
+  if (paths.empty()) Fail(kFailure, NothingFound(query, ro, session.origin()));
+  WarnUnresolved(std::cerr, unresolved);
+  FailIfStrict(options.strict, unresolved);
 }
 
 struct Row {
   std::string role;
-  std::string path;  // empty: nothing found
+  std::vector<std::string> paths;  // empty: nothing found
 };
 
-nlohmann::ordered_json JsonSection(const std::vector<Row>& rows) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+Json JsonSection(const std::vector<Row>& rows, bool every) {
+  Json object = Json::object();
   for (const Row& row : rows) {
-    object[row.role] = row.path.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(row.path);
+    if (every) {
+      object[row.role] = row.paths;
+    } else {
+      object[row.role] = row.paths.empty() ? Json() : Json(row.paths.front());
+    }
   }
   return object;
 }
 
-void Table(const ReaderOptions& options, bool json) {
+struct TableOptions {
+  ReaderOptions reader;
+  bool json = false;
+  bool strict = false;
+};
+
+void Table(const TableOptions& table) {
   using UpdatePatches::DirectoryTypeInfo;
   using UpdatePatches::FileTypeInfo;
+  const ReaderOptions& options = table.reader;
   const Session session(options);
   const auto& reader = session.reader();
-  const LayoutRoles roles = ChosenRoles(session);
+  const LayoutRoles roles = RolesOf(session.folderStruct());
   std::vector<Row> directories;
+  std::vector<Row> firstFiles;
   std::vector<Row> files;
+  std::vector<std::string> printed;
   for (std::int64_t value : roles.directories) {
-    directories.push_back({RoleName(DirectoryTypeInfo(), value),
-                           reader.GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(value),
-                                                    options.os, session.version(), options.relative)});
+    Row row{RoleName(DirectoryTypeInfo(), value), {}};
+    std::string path = reader.GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(value),
+                                                options.os, session.version(), options.relative);
+    if (!path.empty()) row.paths.push_back(std::move(path));
+    printed.insert(printed.end(), row.paths.begin(), row.paths.end());
+    directories.push_back(std::move(row));
   }
   for (std::int64_t value : roles.files) {
-    files.push_back({RoleName(FileTypeInfo(), value),
-                     reader.GetFileLocation(static_cast<UpdatePatches::FileType>(value), options.os,
-                                            session.version(), options.relative)});
+    const auto role = static_cast<UpdatePatches::FileType>(value);
+    Row first{RoleName(FileTypeInfo(), value), {}};
+    std::string path = reader.GetFileLocation(role, options.os, session.version(), options.relative);
+    if (!path.empty()) first.paths.push_back(std::move(path));
+    Row every{first.role, reader.GetFileLocations(role, options.os, session.version(), options.relative)};
+    printed.insert(printed.end(), first.paths.begin(), first.paths.end());
+    printed.insert(printed.end(), every.paths.begin(), every.paths.end());
+    firstFiles.push_back(std::move(first));
+    files.push_back(std::move(every));
   }
-  const bool versioned = options.versioned();
-  const std::string versionText = versioned ? session.version().formatted_str(FS_FULL) : "";
-  const int revision = session.version().Get(VF_REVISIONID);
+  const std::vector<Unresolved> unresolved = FindUnresolved(session, options, printed);
 
-  if (json) {
-    nlohmann::ordered_json out;
-    out["layout"] = session.origin();
-    out["os"] = options.os;
-    out["version"] = versioned ? nlohmann::ordered_json(versionText) : nlohmann::ordered_json();
-    out["revision"] = versioned ? nlohmann::ordered_json(revision) : nlohmann::ordered_json();
-    out["separator"] = options.separator;
-    out["relative"] = options.relative;
-    out["directories"] = JsonSection(directories);
-    out["files"] = JsonSection(files);
+  if (table.json) {
+    Json out = QueryJson(session, options);
+    out["directories"] = JsonSection(directories, false);
+    out["files"] = JsonSection(firstFiles, false);
+    out["fileLocations"] = JsonSection(files, true);
+    out["unresolved"] = UnresolvedJson(unresolved);
     WriteJson(std::cout, out);
-    return;
-  }
-  std::size_t width = 0;
-  for (const auto* rows : {&directories, &files}) {
-    for (const Row& row : *rows) width = std::max(width, row.role.size());
-  }
-  std::cout << session.origin() << ", OS '" << options.os << "', ";
-  if (versioned) {
-    std::cout << "version " << versionText << ", revision " << revision << '\n';
   } else {
-    std::cout << "no version\n";
-  }
-  auto print = [width](const char* title, const std::vector<Row>& rows) {
-    std::cout << title << '\n';
-    for (const Row& row : rows) {
-      std::cout << "  " << row.role << std::string(width - row.role.size() + 2, ' ')
-                << (row.path.empty() ? "-" : row.path) << '\n';
+    std::size_t width = 0;
+    for (const auto* rows : {&directories, &files}) {
+      for (const Row& row : *rows) width = std::max(width, row.role.size());
     }
-  };
-  print("Directories", directories);
-  print("Files", files);
+    std::cout << session.origin() << ", OS '" << options.os << "', ";
+    if (options.versioned()) {
+      std::cout << "version " << session.version().formatted_str(FS_FULL) << ", revision "
+                << session.version().Get(VF_REVISIONID) << '\n';
+    } else {
+      std::cout << "no version\n";
+    }
+    // The first path of a role is the one a single query gives; further files
+    // of the role follow on lines of their own.
+    auto print = [width](const char* title, const std::vector<Row>& rows, const std::vector<Row>* more) {
+      std::cout << title << '\n';
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        std::cout << "  " << row.role << std::string(width - row.role.size() + 2, ' ')
+                  << (row.paths.empty() ? "-" : row.paths.front()) << '\n';
+        if (!more) continue;
+        const std::vector<std::string>& every = (*more)[i].paths;
+        for (std::size_t j = 1; j < every.size(); ++j) {
+          std::cout << std::string(width + 4, ' ') << every[j] << '\n';
+        }
+      }
+    };
+    print("Directories", directories, nullptr);
+    print("Files", firstFiles, &files);
+  }
+  WarnUnresolved(std::cerr, unresolved);
+  FailIfStrict(table.strict, unresolved);
+}
+
+void AddStrictFlag(CLI::App& command, bool& strict) {
+  command.add_flag("--strict", strict,
+                   "Exit with 1 when a printed path still holds a placeholder (*, *.* or a key's "
+                   "name), after the warning");
 }
 
 }  // namespace
@@ -194,15 +294,21 @@ void AddLocateCommands(CLI::App& app) {
       query->add_option("--all", locateOptions->all, "File role: every file of the role");
   query->require_option(1);
   AddReaderOptions(*locate, locateOptions->reader);
+  locate->add_flag("--json", locateOptions->json, "Print a JSON object instead of lines");
+  locate->add_flag("--explain", locateOptions->explain,
+                   "After the answer, say why: the folder structure chosen, the directories "
+                   "entered and skipped, the element matched and how each name was formed "
+                   "(read from the library's trace; raises --log-level to 20)");
+  AddStrictFlag(*locate, locateOptions->strict);
   locate->callback([locateOptions] { Locate(*locateOptions); });
 
-  auto tableOptions = std::make_shared<ReaderOptions>();
-  auto json = std::make_shared<bool>(false);
+  auto tableOptions = std::make_shared<TableOptions>();
   auto* table = app.add_subcommand(
       "table", "Every directory and file role of a layout with its path");
-  AddReaderOptions(*table, *tableOptions);
-  table->add_flag("--json", *json, "Print a JSON object instead of aligned text");
-  table->callback([tableOptions, json] { Table(*tableOptions, *json); });
+  AddReaderOptions(*table, tableOptions->reader);
+  table->add_flag("--json", tableOptions->json, "Print a JSON object instead of aligned text");
+  AddStrictFlag(*table, tableOptions->strict);
+  table->callback([tableOptions] { Table(*tableOptions); });
 }
 
 }  // namespace cachepath

@@ -2,11 +2,13 @@
 
 #include "Commands.h"
 #include "Exit.h"
+#include "JsonOutput.h"
 #include "VersionText.h"
 
 #include <OxInstallCommonUtils/FullVersion.h>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -54,15 +56,40 @@ struct Depth {
   const char* name;
   CompareType type;
   const char* fields;
+  std::vector<const char*> fieldNames;  // the same fields, as VersionFields names
 };
 
-constexpr Depth kDepths[] = {
-    {"major-minor", CT_SP_MAJOR_MINOR, "service-pack major and minor"},
-    {"transaction", CT_SP_TRANSACTION, "service-pack major, minor and transaction id"},
-    {"revision", CT_SP_REVISION, "service-pack major, minor, transaction id and revision id"},
+const Depth kDepths[] = {
+    {"major-minor", CT_SP_MAJOR_MINOR, "service-pack major and minor", {"VF_SPMAJOR", "VF_SPMINOR"}},
+    {"transaction", CT_SP_TRANSACTION, "service-pack major, minor and transaction id",
+     {"VF_SPMAJOR", "VF_SPMINOR", "VF_TRANSACTIONID"}},
+    {"revision", CT_SP_REVISION, "service-pack major, minor, transaction id and revision id",
+     {"VF_SPMAJOR", "VF_SPMINOR", "VF_TRANSACTIONID", "VF_REVISIONID"}},
     {"update-pack", CT_UP_NUMBER,
-     "service-pack major, minor, transaction id and update-pack number"},
+     "service-pack major, minor, transaction id and update-pack number",
+     {"VF_SPMAJOR", "VF_SPMINOR", "VF_TRANSACTIONID", "VF_CUNUMBER"}},
 };
+
+// The relations of --test, as dpkg --compare-versions names them.
+struct Test {
+  const char* name;
+  bool (*holds)(int result);
+};
+constexpr Test kTests[] = {
+    {"lt", [](int r) { return r < 0; }},  {"le", [](int r) { return r <= 0; }},
+    {"eq", [](int r) { return r == 0; }}, {"ne", [](int r) { return r != 0; }},
+    {"ge", [](int r) { return r >= 0; }}, {"gt", [](int r) { return r > 0; }},
+};
+
+const Test& FindTest(const std::string& name) {
+  std::string names;
+  for (const Test& test : kTests) {
+    if (name == test.name) return test;
+    names += names.empty() ? "" : ", ";
+    names += test.name;
+  }
+  Fail(kUsage, "unknown test '" + name + "'; valid tests: " + names);
+}
 
 // The option's check admits only the names above.
 const Depth& FindDepth(const std::string& name) {
@@ -93,9 +120,23 @@ void PrintNamed(const Named& named, const std::string& value) {
   std::cout << line << '\n';
 }
 
-void Parse(const std::string& text) {
+void Parse(const std::string& text, bool json) {
   VersionTextForm form{};
   const FullVersion version = ReadVersionOrFail(text, &form);
+  if (json) {
+    nlohmann::ordered_json out;
+    out["text"] = text;
+    out["form"] = VersionTextFormName(form);
+    for (const Named& field : kFields) {
+      const auto which = static_cast<VersionFields>(field.value);
+      out["fields"][field.name] = {{"value", version.Get(which)}, {"text", version.GetStr(which)}};
+    }
+    for (const Named& format : kForms) {
+      out["forms"][format.name] = version.formatted_str(static_cast<FormatString>(format.value));
+    }
+    WriteJson(std::cout, out);
+    return;
+  }
   std::cout << "text: " << text << '\n' << "form: " << VersionTextFormName(form) << '\n';
   std::cout << "fields:\n";
   for (const Named& field : kFields) {
@@ -107,15 +148,41 @@ void Parse(const std::string& text) {
   }
 }
 
-void Compare(const std::string& first, const std::string& second, const std::string& depthName) {
-  const FullVersion a = ReadVersionOrFail(first);
-  const FullVersion b = ReadVersionOrFail(second);
-  const Depth& depth = FindDepth(depthName);
+struct CompareOptions {
+  std::string first;
+  std::string second;
+  std::string depth = "major-minor";
+  std::string test;  // empty: print the result
+  bool json = false;
+};
+
+// With --test, the exit code is the answer, as with dpkg --compare-versions: 0
+// when the relation holds, 1 when it does not; text mode then prints nothing.
+void Compare(const CompareOptions& options) {
+  const Test* test = options.test.empty() ? nullptr : &FindTest(options.test);
+  const FullVersion a = ReadVersionOrFail(options.first);
+  const FullVersion b = ReadVersionOrFail(options.second);
+  const Depth& depth = FindDepth(options.depth);
   const int result = FullVersion::Compare(depth.type, a, b);
   const char* relation = result < 0 ? "orders before" : (result > 0 ? "orders after" : "equals");
-  std::cout << result << '\n'
-            << first << ' ' << relation << ' ' << second << " (compared by " << depth.fields
-            << ")\n";
+  const bool holds = test && test->holds(result);
+  if (options.json) {
+    nlohmann::ordered_json out;
+    out["a"] = options.first;
+    out["b"] = options.second;
+    out["depth"] = depth.name;
+    out["fields"] = depth.fieldNames;
+    out["result"] = result;
+    out["relation"] = relation;
+    out["test"] = test ? nlohmann::ordered_json(test->name) : nlohmann::ordered_json();
+    out["holds"] = test ? nlohmann::ordered_json(holds) : nlohmann::ordered_json();
+    WriteJson(std::cout, out);
+  } else if (!test) {
+    std::cout << result << '\n'
+              << options.first << ' ' << relation << ' ' << options.second << " (compared by "
+              << depth.fields << ")\n";
+  }
+  if (test && !holds) Fail(kFailure, "");
 }
 
 }  // namespace
@@ -126,26 +193,30 @@ void AddVersionCommands(CLI::App& app) {
   version->require_subcommand(1);
 
   auto text = std::make_shared<std::string>();
+  auto parseJson = std::make_shared<bool>(false);
   CLI::App* parse = version->add_subcommand(
       "parse", "Print every field and every named text form of a version");
   parse->add_option("text", *text, std::string("A version: ") + kVersionTextExamples)->required();
-  parse->callback([text] { Parse(*text); });
+  parse->add_flag("--json", *parseJson, "Print a JSON object instead of lines");
+  parse->callback([text, parseJson] { Parse(*text, *parseJson); });
 
-  auto first = std::make_shared<std::string>();
-  auto second = std::make_shared<std::string>();
-  auto depth = std::make_shared<std::string>("major-minor");
+  auto options = std::make_shared<CompareOptions>();
   CLI::App* compare = version->add_subcommand(
       "compare", "Compare two versions: prints -1, 0 or 1 and a sentence");
-  compare->add_option("a", *first, "The first version")->required();
-  compare->add_option("b", *second, "The second version")->required();
+  compare->add_option("a", options->first, "The first version")->required();
+  compare->add_option("b", options->second, "The second version")->required();
   std::vector<std::string> depthNames;
   for (const Depth& entry : kDepths) depthNames.push_back(entry.name);
   compare
-      ->add_option("--depth", *depth,
+      ->add_option("--depth", options->depth,
                    "Fields compared: major-minor (default), transaction, revision, update-pack. "
                    "No text form carries a revision id, so it is 0 for texts")
       ->check(CLI::IsMember(depthNames));
-  compare->callback([first, second, depth] { Compare(*first, *second, *depth); });
+  compare->add_option("--test", options->test,
+                      "lt, le, eq, ne, ge or gt: print nothing and exit with 0 when 'a OP b' holds, "
+                      "1 when it does not (2 for a bad operator or version)");
+  compare->add_flag("--json", options->json, "Print a JSON object instead of lines");
+  compare->callback([options] { Compare(*options); });
 }
 
 }  // namespace cachepath

@@ -67,6 +67,7 @@ int Run(int argc, char** argv) {
   AddLayoutCommands(app);
   AddVersionCommands(app);
   AddLocateCommands(app);
+  AddVerifyCommands(app);
   AddFileCommands(app);
   try {
     app.parse(argc, argv);

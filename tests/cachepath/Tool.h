@@ -1,0 +1,47 @@
+#ifndef OXICU_TESTS_CACHEPATH_TOOL_H
+#define OXICU_TESTS_CACHEPATH_TOOL_H
+
+// The cachepath tool as the tests run it: one scratch directory per test for the
+// tool's output and whatever the test builds, and the JSON it prints, parsed.
+
+#include "support/RunProgram.h"
+#include "support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace cachepath_test {
+
+using Json = nlohmann::ordered_json;
+
+class ToolTest : public ::testing::Test {
+ protected:
+  ToolTest() { std::filesystem::create_directory(io()); }
+
+  /// Runs cachepath with `args`.
+  test_support::ProgramResult Run(const std::vector<std::string>& args) {
+    return test_support::RunProgram(CACHEPATH_EXE, args, io());
+  }
+  /// Runs cachepath with `args` and parses its stdout; a document that does not
+  /// parse fails the test (and yields null).
+  Json RunJson(const std::vector<std::string>& args, int expectedExit) {
+    const test_support::ProgramResult result = Run(args);
+    EXPECT_EQ(result.exitCode, expectedExit) << "stderr: " << result.err;
+    Json document = Json::parse(result.out, nullptr, false);
+    EXPECT_FALSE(document.is_discarded()) << "not JSON: " << result.out;
+    return document.is_discarded() ? Json() : document;
+  }
+  /// The test's own directory; the tool's output files lie in io() inside it.
+  const std::filesystem::path& scratch() const { return scratch_.path(); }
+  std::filesystem::path io() const { return scratch_.path() / "io"; }
+
+ private:
+  test_support::ScratchDirectory scratch_{"cachepath"};
+};
+
+}  // namespace cachepath_test
+
+#endif  // OXICU_TESTS_CACHEPATH_TOOL_H

@@ -1,0 +1,53 @@
+// Layout elements as the tool writes them, and the roles a folder structure carries.
+
+#include "Elements.h"
+
+namespace cachepath {
+namespace {
+
+using UpdatePatches::File;
+using UpdatePatches::Folder;
+
+template <class Role, class Field>
+std::string Names(const RkList<const Role>& roles, Field type, const RkEnumInfo& names) {
+  std::string text;
+  for (const Role& role : roles) {
+    text += text.empty() ? "" : ", ";
+    text += RoleName(names, role.getint64(type));
+  }
+  return text;
+}
+
+void Collect(const Folder& folder, LayoutRoles& roles) {
+  for (const auto& type : folder.getlistobject(Folder::kCacheDirectoryType)) {
+    roles.directories.insert(type.getint64(UpdatePatches::CacheDirectoryType::kType));
+  }
+  for (const auto& file : folder.getlistobject(Folder::kFile)) {
+    for (const auto& type : file.getlistobject(File::kCacheFileType)) {
+      roles.files.insert(type.getint64(UpdatePatches::CacheFileType::kType));
+    }
+  }
+  for (const auto& child : folder.getlistobject(Folder::kDirectory)) Collect(child, roles);
+}
+
+}  // namespace
+
+std::string RoleNames(const Folder& folder) {
+  return Names(folder.getlistobject(Folder::kCacheDirectoryType),
+               UpdatePatches::CacheDirectoryType::kType, UpdatePatches::DirectoryTypeInfo());
+}
+
+std::string RoleNames(const File& file) {
+  return Names(file.getlistobject(File::kCacheFileType), UpdatePatches::CacheFileType::kType,
+               UpdatePatches::FileTypeInfo());
+}
+
+LayoutRoles RolesOf(const UpdatePatches::FolderStruct& folderStruct) {
+  LayoutRoles roles;
+  for (const Folder& top : folderStruct.getlistobject(UpdatePatches::FolderStruct::kDirectory)) {
+    Collect(top, roles);
+  }
+  return roles;
+}
+
+}  // namespace cachepath
