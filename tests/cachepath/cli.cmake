@@ -9,17 +9,17 @@ cachepath_case(version_flag out "^cachepath ${PROJECT_VERSION}\nrc=0\n$" --versi
 cachepath_case(version_flag_quiet err "^rc=0\n$" --version)
 
 cachepath_case(unknown_subcommand err
-  "^cachepath: 'BOGUS' is not a subcommand; valid subcommands: ${cli_subcommands}\nRun with --help for more information\\.\nrc=2\n$"
+  "^cachepath: 'BOGUS' is not a subcommand. valid subcommands: ${cli_subcommands}\nRun with --help for more information\\.\nrc=2\n$"
   BOGUS)
 cachepath_case(unknown_subcommand_quiet out "^rc=2\n$" BOGUS --os x)
 cachepath_case(unknown_nested_subcommand err
-  "^cachepath: 'BOGUS' is not a subcommand of version; valid subcommands: parse, compare\nRun with --help for more information\\.\nrc=2\n$"
+  "^cachepath: 'BOGUS' is not a subcommand of version. valid subcommands: parse, compare\nRun with --help for more information\\.\nrc=2\n$"
   version BOGUS)
 cachepath_case(no_nested_subcommand err
-  "^cachepath: a subcommand of version is required; valid subcommands: parse, compare\nRun with --help[^\n]*\nrc=2\n$"
+  "^cachepath: a subcommand of version is required. valid subcommands: parse, compare\nRun with --help[^\n]*\nrc=2\n$"
   version)
 cachepath_case(unknown_option err
-  "^cachepath: unknown option '--bogus'; a subcommand is required; valid subcommands: ${cli_subcommands}\nRun with --help[^\n]*\nrc=2\n$"
+  "^cachepath: unknown option '--bogus'. a subcommand is required. valid subcommands: ${cli_subcommands}\nRun with --help[^\n]*\nrc=2\n$"
   --bogus)
 cachepath_case(missing_argument err "^NAME is required\nRun with --help[^\n]*\nrc=2\n$" find /)
 
@@ -27,4 +27,4 @@ cachepath_case(missing_argument err "^NAME is required\nRun with --help[^\n]*\nr
 add_test(NAME cachepath_no_subcommand COMMAND sh -c "$<TARGET_FILE:cachepath> 2>&1; echo rc=$?")
 set_tests_properties(cachepath_no_subcommand PROPERTIES PASS_REGULAR_EXPRESSION "--help.*rc=2")
 cachepath_case(no_subcommand_names err
-  "^cachepath: a subcommand is required; valid subcommands: ${cli_subcommands}\nRun with --help[^\n]*\nrc=2\n$")
+  "^cachepath: a subcommand is required. valid subcommands: ${cli_subcommands}\nRun with --help[^\n]*\nrc=2\n$")

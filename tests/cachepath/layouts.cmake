@@ -12,4 +12,4 @@ set_tests_properties(cachepath_show_xml PROPERTIES
 add_test(NAME cachepath_show_unknown_layout
   COMMAND sh -c "$<TARGET_FILE:cachepath> show nope 2>&1; echo rc=$?")
 set_tests_properties(cachepath_show_unknown_layout PROPERTIES
-  PASS_REGULAR_EXPRESSION "unknown layout 'nope'; valid layouts: local, local-sbs, dc, dc-sbs, dc-new\nrc=2")
+  PASS_REGULAR_EXPRESSION "unknown layout 'nope'. valid layouts: local, local-sbs, dc, dc-sbs, dc-new\nrc=2")
