@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -45,6 +46,8 @@ std::unique_ptr<RkMessageBase> ReadMessageFile(const std::string& path, Log& log
   const bool ok = OxInstallCommonUtils::XmlFileTool::GetXMLFromFile(log.get(), path.c_str(), &decoded);
   std::unique_ptr<RkMessageBase> message(decoded);
   if (!ok || !message) {
+    // The reason first, in the compilers' form that editors can jump to.
+    if (!log.lastReason().empty()) std::cerr << log.lastReason() << '\n';
     Fail(kFailure, path + ": " + (log.lastFailure().empty() ? "cannot be decoded" : log.lastFailure()));
   }
   return message;
@@ -65,7 +68,11 @@ std::unique_ptr<UpdatePatches::CacheHierarchy> DecodeHierarchy(const std::string
   XMLDecoder decoder;
   if (decoder.initialize() != 0) Fail(kFailure, "the XML decoder is not ready");
   std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
-  if (!message) Fail(kFailure, origin + " is not a valid XML message document");
+  if (!message) {
+    const RkDecodeError& reason = decoder.lastError();
+    Fail(kFailure, origin + " is not a valid XML message document: " + std::to_string(reason.line) +
+                       ":" + std::to_string(reason.column) + ": " + reason.message);
+  }
   return AsHierarchy(std::move(message), origin);
 }
 
