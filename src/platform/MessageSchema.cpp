@@ -86,12 +86,12 @@ void WriteComplexType(std::string& out, const RkClassInfo& info, EnumTypes& enum
 
 std::string RkXmlSchema(const RkClassInfo& root) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<!-- XML Schema of ";
+  out += "<!-- XML Schema of the documents whose root element is\n     ";
   out += root.rootName;
-  out += " documents, written from the message descriptions that drive\n"
-         "     the decoder and the encoder. Child elements come in any order. Unlike the\n"
-         "     decoder, which ignores them, the schema refuses elements and attributes\n"
-         "     that it does not list. -->\n"
+  out += ", written from the message descriptions\n"
+         "     that drive the decoder and the encoder. Child elements come in any order.\n"
+         "     Unlike the decoder, which ignores them, the schema refuses elements and\n"
+         "     attributes that it does not list. -->\n"
          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n";
   out += "  <xs:element name=\"";
   out += root.rootName;
