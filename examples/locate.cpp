@@ -2,6 +2,7 @@
 // a side-by-side local cache under /var/cache, for linux-x8664?
 
 #include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include <iostream>
 #include <memory>

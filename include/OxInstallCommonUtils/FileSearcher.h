@@ -19,7 +19,8 @@ namespace OxInstallCommonUtils {
 
 /// One entry of a directory as the walker reports it.
 struct filedata {
-  filedata(std::string name, bool isDirectory) : name(std::move(name)), isDirectory(isDirectory) {}
+  filedata(std::string entryName, bool entryIsDirectory)
+      : name(std::move(entryName)), isDirectory(entryIsDirectory) {}
 
   std::string name;  ///< the entry's name, without its directory
   bool isDirectory;  ///< true for a directory (a symbolic link is not one)

@@ -6,12 +6,13 @@
 
 #include <OxInstallCommonUtils/Export.h>
 #include <OxInstallCommonUtils/FullVersion.h>
-#include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+class EvDebug;  // the caller's debug log: <OxInstallCommonUtils/platform/EvDebug.h>
 
 namespace OxInstallCommonUtils {
 

@@ -18,19 +18,14 @@
 #include <OxInstallCommonUtils/Export.h>
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
-#include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
-#include <stack>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace OxInstallCommonUtils {
-
-/// Widths, precisions and argument numbers of a formatString above this are
-/// format errors: no directory name is that long, and a huge width would make
-/// the formatter allocate gigabytes.
-constexpr long kMaxFormatField = 4096;
 
 /// The element type that a search key looks for.
 template <class Key>
@@ -44,8 +39,62 @@ struct SearchItem<std::string> { using type = UpdatePatches::File; };
 template <class Key>
 using SearchItemT = typename SearchItem<Key>::type;
 
-/// Directory elements entered by a search; the bottom is the top-level Directory.
-using DirStack = std::stack<const UpdatePatches::Folder*, std::vector<const UpdatePatches::Folder*>>;
+/// The Directory elements a search has entered, last in first out; the bottom
+/// entry is the top-level Directory. Unlike std::stack it shows its entries,
+/// bottom first, so that path assembly reads the chain in place. The first
+/// entries live in the object itself, so a query's chain costs no allocation.
+class DirStack {
+ public:
+  using value_type = const UpdatePatches::Folder*;
+  using const_iterator = const value_type*;
+
+  DirStack() = default;
+  // Only the entries in use are copied. Declared, so a move copies too and a
+  // moved-from stack stays whole.
+  DirStack(const DirStack& other) : spill_(other.spill_), size_(other.size_) {
+    if (spill_.empty()) CopyEntries(other);
+  }
+  DirStack& operator=(const DirStack& other) {
+    spill_ = other.spill_;
+    size_ = other.size_;
+    if (spill_.empty()) CopyEntries(other);
+    return *this;
+  }
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  /// The innermost entry; the stack must not be empty.
+  value_type top() const { return data()[size_ - 1]; }
+  void push(value_type folder) {
+    if (size_ == capacity()) Grow();
+    data()[size_++] = folder;
+  }
+  /// Removes the innermost entry; does nothing on an empty stack.
+  void pop() {
+    if (size_ != 0) --size_;
+  }
+  /// The entries, bottom first.
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+
+ private:
+  static constexpr std::size_t kInline = 16;  // deeper than any real layout
+  std::size_t capacity() const { return spill_.empty() ? kInline : spill_.size(); }
+  value_type* data() { return spill_.empty() ? inline_ : spill_.data(); }
+  const value_type* data() const { return spill_.empty() ? inline_ : spill_.data(); }
+  void CopyEntries(const DirStack& other) {
+    for (std::size_t i = 0; i < size_; ++i) inline_[i] = other.inline_[i];
+  }
+  void Grow() {
+    std::vector<value_type> larger(begin(), end());
+    larger.resize(capacity() * 2);
+    spill_.swap(larger);
+  }
+
+  value_type inline_[kInline];     // entries while they fit; only [0, size_) is set
+  std::vector<value_type> spill_;  // once outgrown: every entry; its size is the room
+  std::size_t size_ = 0;
+};
 
 /// The context of one location query: the directories entered, the paths
 /// collected and the query's own key values.
@@ -159,18 +208,6 @@ class OXICU_API XmlCacheReader : public IFolderStruct {
   const std::string& GetFolderStructXml() const { return folderStructXml; }
 
  private:
-  const UpdatePatches::Folder* FirstTopDirectory() const;
-  void ChooseFolderStruct();
-  void MergeDefaultValues();
-  void WriteBackKeyValues();
-  template <class Item>
-  void AppendElementString(const Item* element, const sPathCalculation& context,
-                           std::string& out) const;
-  void AppendKeyValues(const std::string* keys, std::size_t count, const sPathCalculation& context,
-                       const char* format, std::string& out) const;
-  bool FillFormat(const char* format, const std::string* const* values, std::size_t count,
-                  std::string& out) const;
-
   UpdatePatches::CacheHierarchy* hierarchy;     // caller's document, not owned
   UpdatePatches::FolderStruct* folderStruct;    // chosen element of `hierarchy`
   _SPVersion servicePack;                       // service pack given at construction
@@ -238,7 +275,7 @@ OXICU_API std::string GetUnformattedKeyValue(const KeyMap& keyMap, const sPathCa
 OXICU_API std::vector<std::string> GetTokens(const std::string& text, const char* separators);
 /// True when the context holds `variable` and its value equals one of the
 /// "|"-separated alternatives of `checkValue`, letter case ignored.
-OXICU_API bool IsVariableValueMatch(const std::string& variable, const std::string& checkValue,
+OXICU_API bool IsVariableValueMatch(std::string_view variable, std::string_view checkValue,
                                     const sPathCalculation& context);
 
 // Path helpers.
@@ -272,6 +309,7 @@ OXICU_API void DebugElement(const Item* element, EvDebug* log);
   extern template std::string XmlCacheReader::GetPathToItem<Key>(Key, sPathCalculation&) const;
 OXICU_SEARCH_KEYS(OXICU_DECLARE_SEARCH)
 #undef OXICU_DECLARE_SEARCH
+#undef OXICU_SEARCH_KEYS
 
 extern template bool CheckVariable<UpdatePatches::Folder>(const UpdatePatches::Folder&,
                                                           const sPathCalculation&);
