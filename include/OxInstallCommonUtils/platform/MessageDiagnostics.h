@@ -17,9 +17,10 @@
 
 /// Told by XMLDecoder::unSerialize(text, observer) what it finds where: an
 /// element before its attributes and children, children in document order.
-/// Offsets are byte offsets into the decoded text. The messages
-/// passed belong to the document being decoded: they live as long as its root,
-/// and are not yet complete when reported.
+/// Offsets are byte offsets into the decoded text. The messages passed belong
+/// to the document being decoded: they are not yet complete when reported, and
+/// live as long as the root that unSerialize returns (not at all when it
+/// refuses the document).
 class OXICU_API RkDecodeObserver {
  public:
   /// What the decoder ignored.
