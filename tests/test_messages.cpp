@@ -1,6 +1,7 @@
 // The message layer: field access, copies, decoding, encoding and refusal of
 // bad documents.
 
+#include <OxInstallCommonUtils/platform/MessageDiagnostics.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include <gtest/gtest.h>
@@ -448,6 +449,96 @@ TEST(Messages, WellFormedReferencesAndOutsideMarkupStillDecode) {
   EXPECT_EQ(message->getint64("Minor"), 2);
   EXPECT_EQ(message->getstring("FriendlyName"),
             "\x01\t\n\r\xF0\x9F\x98\x80\xEF\xBF\xBD'\"><&\xED\xA0\x80");
+}
+
+// A tool that reports on a document hears where each element and attribute
+// lies and what the decoder passes over; the decoded message is the same.
+TEST(Messages, AnObserverHearsWhereEverythingIs) {
+  struct Recorder : RkDecodeObserver {
+    std::vector<std::string> heard;
+    void element(const RkMessageBase& message, const RkMessageBase* parent, unsigned field,
+                 std::size_t offset) override {
+      heard.push_back("element " + std::string(parent ? parent->classInfo().fields[field].name
+                                                      : message.className()) +
+                      " @" + std::to_string(offset));
+    }
+    void attribute(const RkMessageBase& message, unsigned field, std::size_t offset) override {
+      heard.push_back("attribute " + std::string(message.classInfo().fields[field].name) + " @" +
+                      std::to_string(offset));
+    }
+    void ignored(const RkMessageBase& owner, Ignored kind, std::string_view name,
+                 std::size_t offset) override {
+      static const char* const kinds[] = {"element", "attribute", "text"};
+      heard.push_back(std::string("ignored ") + kinds[static_cast<int>(kind)] + " '" +
+                      std::string(name) + "' in " + owner.className() + " @" + std::to_string(offset));
+    }
+  };
+  const std::string text =
+      "<UpdatePatches_Folder Name=\"a\" Colour=\"red\">\n"
+      "  <File Name=\"f\"/>text<Extra><x/></Extra>\n"
+      "</UpdatePatches_Folder>";
+  Recorder recorder;
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> observed(decoder.unSerialize(text, recorder));
+  ASSERT_TRUE(observed);
+  EXPECT_EQ(recorder.heard, (std::vector<std::string>{
+                                "element UpdatePatches_Folder @0",
+                                "attribute Name @22",
+                                "ignored attribute 'Colour' in UpdatePatches_Folder @31",
+                                "ignored text '' in UpdatePatches_Folder @63",
+                                "element File @47",
+                                "attribute Name @53",
+                                "ignored element 'Extra' in UpdatePatches_Folder @67",
+                            }));
+  EXPECT_TRUE(*observed == *DecodeMessage(text));
+}
+
+// Positions: lines counted from 1, columns in bytes from 1.
+TEST(Messages, LineIndexFindsLineAndColumn) {
+  const RkLineIndex index("ab\ncd\n\n\xC3\xA9x");
+  const struct {
+    std::size_t offset, line, column;
+  } cases[] = {{0, 1, 1}, {2, 1, 3}, {3, 2, 1}, {5, 2, 3}, {6, 3, 1}, {7, 4, 1}, {9, 4, 3}, {20, 4, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const RkTextPosition at = index.at(c.offset);
+    EXPECT_EQ(at.line, c.line);
+    EXPECT_EQ(at.column, c.column);
+  }
+  EXPECT_EQ(RkLineIndex("").at(0).line, 1u);
+}
+
+// A suggestion only for a likely misspelling: letter case aside, a third of
+// the letters at most changed, added, dropped or swapped.
+TEST(Messages, ClosestNameSuggestsOnlyLikelyMisspellings) {
+  const std::vector<std::string_view> attributes = {"Name", "Key", "Variable", "checkValue",
+                                                    "formatString"};
+  const std::vector<std::string_view> roles = {"VERSION_FILE", "BINARY_INFO_FILE", "DVDINFO_FILE"};
+  const struct {
+    const char* name;
+    const std::vector<std::string_view>& candidates;
+    const char* closest;
+  } cases[] = {
+      {"Nmae", attributes, "Name"},            // two letters swapped
+      {"formatstring", attributes, "formatString"},  // letter case
+      {"FORMATSTRING", attributes, "formatString"},
+      {"Varable", attributes, "Variable"},     // a letter dropped
+      {"Keys", attributes, "Key"},             // one added
+      {"VERSON_FILE", roles, "VERSION_FILE"},
+      {"DVDINFOFILE", roles, "DVDINFO_FILE"},
+      {"Colour", attributes, ""},              // nothing near
+      {"Nm", attributes, ""},                  // half of a short name is too much
+      {"Name", attributes, ""},                // already valid
+      {"", attributes, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RkClosestName(c.name, c.candidates), c.closest);
+  }
+  // Of equally near candidates, one that matches letter case wins, else the first.
+  EXPECT_EQ(RkClosestName("Fil", {"fill", "File"}), "File");
+  EXPECT_EQ(RkClosestName("Fil", {"Fill", "File"}), "Fill");
+  EXPECT_EQ(RkClosestName(std::string(65, 'a'), {std::string_view(std::string(64, 'a'))}), "");
 }
 
 TEST(Messages, NeverExpandsEntitiesOfADocumentTypeDefinition) {
