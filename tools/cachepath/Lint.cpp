@@ -240,6 +240,14 @@ std::string OrList(const std::vector<std::string_view>& names) {
   return text;
 }
 
+// "; did you mean 'X'?" for the name of `names` that `name` likely misspells,
+// else what the element `verb`s: "; it takes A, B" or "; it takes none".
+std::string Hint(std::string_view name, const std::vector<std::string_view>& names, const char* verb) {
+  const std::string_view near = RkClosestName(name, names);
+  if (!near.empty()) return "; did you mean " + Quoted(near) + "?";
+  return std::string("; it ") + verb + " " + (names.empty() ? std::string("none") : List(names));
+}
+
 // The "|" tokens of a list attribute, as the reader splits them.
 std::vector<std::string> Tokens(const char* text) {
   return OxInstallCommonUtils::GetTokens(text, "|");
@@ -347,15 +355,10 @@ class Linter {
           ReportAt(Severity::Warning, skip.offset, skip.node, "text in " + owner + " is ignored");
           continue;
         case Ignored::Attribute:
-          if (has(elements, skip.name)) {
-            message = Quoted(skip.name) + " is a child element of " + owner + ", not an attribute";
-          } else if (const std::string_view near = RkClosestName(skip.name, attributes); !near.empty()) {
-            message = "unknown attribute " + Quoted(skip.name) + " of " + owner + "; did you mean " +
-                      Quoted(near) + "?";
-          } else {
-            message = "unknown attribute " + Quoted(skip.name) + " of " + owner +
-                      (attributes.empty() ? "; it takes none" : "; it takes " + List(attributes));
-          }
+          message = has(elements, skip.name)
+                        ? Quoted(skip.name) + " is a child element of " + owner + ", not an attribute"
+                        : "unknown attribute " + Quoted(skip.name) + " of " + owner +
+                              Hint(skip.name, attributes, "takes");
           break;
         case Ignored::Element: {
           tail = skip.name + "[" + std::to_string(skip.index) + "]";
@@ -365,12 +368,9 @@ class Linter {
           } else if (!homes.empty()) {
             message = "element " + Quoted(skip.name) + " is not allowed in " + owner +
                       "; it belongs in " + OrList(homes);
-          } else if (const std::string_view near = RkClosestName(skip.name, elements); !near.empty()) {
-            message = "unknown element " + Quoted(skip.name) + " in " + owner + "; did you mean " +
-                      Quoted(near) + "?";
           } else {
             message = "unknown element " + Quoted(skip.name) + " in " + owner +
-                      (elements.empty() ? "; it holds none" : "; it holds " + List(elements));
+                      Hint(skip.name, elements, "holds");
           }
           break;
         }
