@@ -9,9 +9,10 @@
 #include "Lint.h"
 #include "support/Layouts.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
+
+#include <time.h>
 
 namespace {
 
@@ -20,13 +21,21 @@ const std::string& Text() {
   return text;
 }
 
+// CPU seconds of this thread: what other processes on the machine do costs
+// neither side of the comparison.
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The decode alone; the message's destruction is not timed.
 double Decode(XMLDecoder& decoder, const std::string& text) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
-  const auto stop = std::chrono::steady_clock::now();
+  const double seconds = ThreadSeconds() - start;
   benchmark::DoNotOptimize(message.get());
-  return std::chrono::duration<double>(stop - start).count();
+  return seconds;
 }
 
 void BM_DecodeGenerated(benchmark::State& state) {
@@ -42,16 +51,17 @@ void BM_DecodeGenerated(benchmark::State& state) {
 }
 
 // Each round also times one plain decode, untimed by the benchmark itself, so
-// that `decodes` (lint time over decode time) compares the two in one run.
+// that `decodes` (lint time over decode time, in CPU time of the thread)
+// compares the two in one run.
 void BM_LintGenerated(benchmark::State& state) {
   XMLDecoder decoder;
   double lint = 0;
   double decode = 0;
   std::size_t findings = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     const std::vector<cachepath::Finding> found = cachepath::LintLayout(Text());
-    lint += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lint += ThreadSeconds() - start;
     findings = found.size();
     state.PauseTiming();
     decode += Decode(decoder, Text());

@@ -245,15 +245,16 @@ TEST_F(LintTest, LayoutRulesAskTheLibrary) {
         "service pack its ValidFrom/ValidTo range admits [FolderStruct[1]]",
         "ranges.xml:4:1: warning: 'FolderStruct' is never chosen: its ValidFrom/ValidTo range admits "
         "no service pack [FolderStruct[2]]"}},
-      // Found first: the enclosing Windows directory, then a sibling under the
-      // same filter (letter case and order aside); nothing below a second top.
+      // Found first: the enclosing Windows directory, then a sibling whose
+      // filter admits all the names of the later one's (letter case aside),
+      // but not for Unix; nothing below a second top.
       {"roles.xml",
        "<UpdatePatches_CacheHierarchy><FolderStruct><Directory Key=\"MEDIAROOT\">\n"
        "  <Directory Name=\"Windows\" Variable=\"OSNAME\" checkValue=\"WinX64|Windows\">\n"
        "    <CacheDirectoryType Type=\"DVD_ROOT\"/>\n"
        "    <Directory Name=\"Updates\"><CacheDirectoryType Type=\"DVD_ROOT\"/></Directory>\n"
        "  </Directory>\n"
-       "  <Directory Name=\"Win\" Variable=\"OSNAME\" checkValue=\"windows|winx64\">\n"
+       "  <Directory Name=\"Win\" Variable=\"OSNAME\" checkValue=\"WINDOWS\">\n"
        "    <CacheDirectoryType Type=\"DVD_ROOT\"/>\n"
        "    <CacheDirectoryType Type=\"HOTFIXES_ROOT\"/><CacheDirectoryType Type=\"HOTFIXES_ROOT\"/>\n"
        "  </Directory>\n"
@@ -267,7 +268,7 @@ TEST_F(LintTest, LayoutRulesAskTheLibrary) {
         "carries it and is found first "
         "[FolderStruct[0]/Directory[0]/Directory[0]/Directory[0]/CacheDirectoryType[0]]",
         "roles.xml:7:5: warning: role 'DVD_ROOT' is never found here: the 'Directory' at 2:3 carries "
-        "it under the same OS filter and is found first "
+        "it, admits every OS name this one does, and is found first "
         "[FolderStruct[0]/Directory[0]/Directory[1]/CacheDirectoryType[0]]",
         "roles.xml:8:47: warning: role 'HOTFIXES_ROOT' is listed twice on this 'Directory' "
         "[FolderStruct[0]/Directory[0]/Directory[1]/CacheDirectoryType[2]]",

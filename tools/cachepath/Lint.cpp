@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -79,8 +78,12 @@ class Outline : public RkDecodeObserver {
     std::uint32_t index;  // among the ignored elements of that name in the node
   };
 
-  /// Room for a document of `bytes` bytes: an element takes 40 or more.
-  explicit Outline(std::size_t bytes) { nodes_.reserve(bytes / 40); }
+  /// Room for a document of `bytes` bytes: an element takes 40 or more, an
+  /// attribute 10 or more.
+  explicit Outline(std::size_t bytes) {
+    nodes_.reserve(bytes / 40);
+    attributes_.reserve(bytes / 10);
+  }
 
   void element(const RkMessageBase& message, const RkMessageBase* parent, unsigned field,
                std::size_t offset) override {
@@ -542,29 +545,16 @@ class Linter {
     }
   }
 
-  // A checkValue's alternatives, once per distinct text: whether there are
-  // any, and the filter they make with `variable` in a canonical form (letter
-  // case and order aside), to compare filters.
-  struct CheckText {
-    bool empty;
-    std::string canonical;
-  };
-  const CheckText& CheckTextOf(const char* checkValue) {
-    auto [entry, added] = checkTexts_.try_emplace(checkValue);
-    if (!added) return entry->second;
-    std::vector<std::string> alternatives = Tokens(checkValue);
-    for (std::string& alternative : alternatives) {
-      for (char& c : alternative) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    std::sort(alternatives.begin(), alternatives.end());
-    entry->second.empty = alternatives.empty();
-    for (const std::string& alternative : alternatives) entry->second.canonical += alternative + '|';
+  // A checkValue's alternatives as the reader splits them, once per distinct text.
+  const std::vector<std::string>& AlternativesOf(const char* checkValue) {
+    auto [entry, added] = alternatives_.try_emplace(checkValue);
+    if (added) entry->second = Tokens(checkValue);
     return entry->second;
   }
 
   template <class Item>
   void CheckVariable(const Item& item, const char* variable, const char* checkValue, bool named) {
-    if (checkValue != nullptr && CheckTextOf(checkValue).empty) {
+    if (checkValue != nullptr && AlternativesOf(checkValue).empty()) {
       ReportAttribute(Severity::Error, item, Item::kcheckValue,
                       "checkValue " + Quoted(checkValue) +
                           " lists no alternative: the element is never chosen");
@@ -617,62 +607,72 @@ class Linter {
     }
   }
 
-  // The OS filter of a Directory as the search applies it: null when it has
-  // none, else its Variable and its alternatives in a canonical form.
-  std::optional<std::string> FilterOf(const Folder& folder) {
-    const char* variable = folder.getcstr(Folder::kVariable);
-    const char* checkValue = folder.getcstr(Folder::kcheckValue);
-    if (variable == nullptr || checkValue == nullptr) return std::nullopt;
-    return std::string(variable) + '\n' + CheckTextOf(checkValue).canonical;
+  // Whether `earlier` passes its OS filter whenever `later` passes its own,
+  // as the reader's filter check decides for each value that `later` admits.
+  // False when `later` has a filter and `earlier` does not, or when `later`'s
+  // admits nothing.
+  bool FilterCovers(const Folder& earlier, const Folder& later) {
+    const char* variable = later.getcstr(Folder::kVariable);
+    const char* checkValue = later.getcstr(Folder::kcheckValue);
+    if (variable == nullptr || checkValue == nullptr) {
+      return earlier.getcstr(Folder::kVariable) == nullptr ||
+             earlier.getcstr(Folder::kcheckValue) == nullptr;
+    }
+    const std::vector<std::string>& alternatives = AlternativesOf(checkValue);
+    if (alternatives.empty()) return false;  // never found anyway, an error of its own
+    OxInstallCommonUtils::sPathCalculation context;
+    std::string& value = context.keys[variable];
+    for (const std::string& alternative : alternatives) {
+      value = alternative;
+      if (!OxInstallCommonUtils::CheckVariable(earlier, context)) return false;
+    }
+    return true;
   }
 
   // A directory role that the search for it can never reach: the directory
   // search finds an enclosing directory of that role first, or an earlier
-  // sibling of that role under the same OS filter (or none).
+  // sibling of that role whose OS filter admits all that this one's does.
   void CheckShadowedRoles(const Folder& folder, std::vector<std::int64_t>& chain) {
-    struct Earlier {  // the first siblings of one role
-      std::int64_t role;
-      const Folder* unfiltered;
-      std::map<std::string, const Folder*> filtered;
-    };
-    std::vector<Earlier> earlier;  // as many as there are role names at most
-    const auto firstOf = [&earlier](std::int64_t role) -> Earlier& {
-      for (Earlier& entry : earlier) {
-        if (entry.role == role) return entry;
+    // Earlier siblings compared per role; a folder with absurdly many of one
+    // role is compared with its first few only.
+    constexpr std::size_t kMostCompared = 64;
+    std::vector<std::pair<std::int64_t, std::vector<const Folder*>>> earlier;
+    const auto siblingsOf = [&earlier](std::int64_t role) -> std::vector<const Folder*>& {
+      for (auto& entry : earlier) {
+        if (entry.first == role) return entry.second;
       }
-      earlier.push_back({role, nullptr, {}});
-      return earlier.back();
+      earlier.emplace_back(role, std::vector<const Folder*>());
+      return earlier.back().second;
     };
     for (const Folder& child : folder.getlistobject(Folder::kDirectory)) {
       const RkList<const CacheDirectoryType> roles = child.getlistobject(Folder::kCacheDirectoryType);
-      if (roles.empty()) continue;
-      const std::optional<std::string> filter = FilterOf(child);
       for (const CacheDirectoryType& role : roles) {
         if (!role.isSet(CacheDirectoryType::kType)) continue;
         const std::int64_t value = role.getint64(CacheDirectoryType::kType);
-        Earlier& before = firstOf(value);
-        const Folder* first = before.unfiltered;
-        if (first == nullptr && filter) {
-          const auto same = before.filtered.find(*filter);
-          if (same != before.filtered.end()) first = same->second;
-        }
         const bool enclosed = std::find(chain.begin(), chain.end(), value) != chain.end();
+        const Folder* first = nullptr;
+        for (const Folder* sibling : siblingsOf(value)) {
+          if (FilterCovers(*sibling, child)) {
+            first = sibling;
+            break;
+          }
+        }
         if (enclosed || first != nullptr) {
           Report(Severity::Warning, outline_.NodeOf(role),
                  "role " + Quoted(UpdatePatches::DirectoryTypeInfo().NameOf(value)) +
                      " is never found here: " +
                      (enclosed ? "an enclosing 'Directory' carries it and is found first"
                                : "the 'Directory' at " + PositionOf(*first) +
-                                     " carries it under the same OS filter and is found first"));
+                                     " carries it, admits every OS name this one does, and is "
+                                     "found first"));
         }
       }
       for (const CacheDirectoryType& role : roles) {
         if (!role.isSet(CacheDirectoryType::kType)) continue;
-        Earlier& before = firstOf(role.getint64(CacheDirectoryType::kType));
-        if (!filter) {
-          if (before.unfiltered == nullptr) before.unfiltered = &child;
-        } else {
-          before.filtered.emplace(*filter, &child);
+        std::vector<const Folder*>& siblings = siblingsOf(role.getint64(CacheDirectoryType::kType));
+        if (siblings.size() < kMostCompared &&
+            std::find(siblings.begin(), siblings.end(), &child) == siblings.end()) {
+          siblings.push_back(&child);
         }
       }
     }
@@ -782,7 +782,7 @@ class Linter {
   // Texts worked out once (views into the document, which outlives the linter).
   std::unordered_map<std::string_view, KeyText> keyTexts_;  // for the current FolderStruct
   std::unordered_map<std::string_view, FormatText> formatTexts_;
-  std::unordered_map<std::string_view, CheckText> checkTexts_;
+  std::unordered_map<std::string_view, std::vector<std::string>> alternatives_;
   std::optional<RkLineIndex> lines_;
   std::vector<Pending> pending_;
 };
