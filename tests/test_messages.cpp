@@ -350,6 +350,8 @@ TEST(Messages, RefusalsSayWhyAndWhere) {
        "<UpdatePatches_CacheHierarchy>\n  <FolderStruct>\n    <Directory Name=\"a\">\n  </FolderStruct>\n"
        "</UpdatePatches_CacheHierarchy>\n",
        S::Malformed, 4, 3, "closing tag '</FolderStruct>' does not match '<Directory>' opened at 3:5"},
+      {"closing tag of nothing", "<UpdatePatches_SPVersion/>\n</UpdatePatches_SPVersion>", S::Malformed,
+       2, 1, "closing tag '</UpdatePatches_SPVersion>' closes no open element"},
       {"cut off", "<UpdatePatches_SPVersion>\n  <x>", S::Malformed, 2, 5,
        "the document ends before '<x>' opened at 2:3 is closed"},
       {"cut off in a tag", "<UpdatePatches_SPVersion Major=\"16\"", S::Malformed, 1, 35,

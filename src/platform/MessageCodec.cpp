@@ -472,24 +472,26 @@ Failure ParseFailure(const std::string& text, const pugi::xml_parse_result& pars
   failure.offset = static_cast<std::size_t>(parsed.offset);
   switch (parsed.status) {
     case pugi::status_end_element_mismatch: {
-      const std::size_t offset = failure.offset;
-      const bool closingTag = offset >= 2 && offset <= text.size() && text[offset - 1] == '/' &&
-                              text[offset - 2] == '<';
-      const auto [name, at] = OpenElement(text, closingTag ? offset - 2 : text.size());
+      // A closing tag that matches no open element, or the end of the text.
+      const std::size_t end = std::min(failure.offset, text.size());
+      const std::size_t tag = text.rfind("</", end);
+      const bool closingTag =
+          tag != std::string::npos && text.find('>', tag) >= end && text.find('<', tag + 1) >= end;
+      const auto [name, at] = OpenElement(text, closingTag ? tag : text.size());
+      std::string closing;
+      if (closingTag) {
+        failure.offset = tag;
+        const std::string_view tagName = TagName(text.data() + tag + 2, text.data() + text.size());
+        closing = "closing tag '</" + Excerpt(tagName.data(), tagName.size()) + ">'";
+      }
       if (name.empty()) {
-        failure.message = "start and end tags do not match";
+        failure.message = closingTag ? closing + " closes no open element"
+                                     : std::string("start and end tags do not match");
         return failure;
       }
-      const std::string opened =
-          "'<" + std::string(name) + ">' opened at " + PositionText(text, at);
-      if (closingTag) {
-        failure.offset = offset - 2;
-        const std::string_view closing = TagName(text.data() + offset, text.data() + text.size());
-        failure.message = "closing tag '</" + Excerpt(closing.data(), closing.size()) +
-                          ">' does not match " + opened;
-      } else {
-        failure.message = "the document ends before " + opened + " is closed";
-      }
+      const std::string opened = "'<" + std::string(name) + ">' opened at " + PositionText(text, at);
+      failure.message = closingTag ? closing + " does not match " + opened
+                                   : "the document ends before " + opened + " is closed";
       return failure;
     }
     case pugi::status_unrecognized_tag: failure.message = "'<' that starts no tag"; return failure;
