@@ -1,6 +1,7 @@
 # cachepath lint and cachepath schema from the command line: the compilers'
 # line form, --json, and the exit codes (0 clean, 1 errors or, with --strict,
-# warnings, 2 an unreadable file).
+# warnings, 2 an unreadable file). A ';' would split an expected expression
+# into alternatives that pass alone, so '.' stands for it.
 set(lint_cli_dir ${CMAKE_CURRENT_BINARY_DIR}/cachepath-lint)
 file(WRITE ${lint_cli_dir}/warning.xml
   "<UpdatePatches_CacheHierarchy>\n  <FolderStruct>\n    <Directory Key=\"MEDIAROOT\">\n"
@@ -10,13 +11,13 @@ file(WRITE ${lint_cli_dir}/error.xml
   "<UpdatePatches_CacheHierarchy>\n  <FolderStruct>\n    <Directory Key=\"MEDIAROOT\">\n"
   "      <File Nmae=\"version\"/>\n    </Directory>\n  </FolderStruct>\n</UpdatePatches_CacheHierarchy>\n")
 
-set(versoin "[^\n]*/warning.xml:4:18: warning: key 'VERSOIN' is neither a query key, a default value of the document nor MEDIAROOT; did you mean 'VERSION'\\? \\[FolderStruct\\[0\\]/Directory\\[0\\]/Directory\\[0\\]\\]")
+set(versoin "[^\n]*/warning.xml:4:18: warning: key 'VERSOIN' is neither a query key, a default value of the document nor MEDIAROOT. did you mean 'VERSION'\\? \\[FolderStruct\\[0\\]/Directory\\[0\\]/Directory\\[0\\]\\]")
 cachepath_case(lint_warning out "^${versoin}\n[^\n]*warning.xml:1:1: info: no element carries the role 'MEDIA_ROOT'.*\nrc=0\n$"
   lint ${lint_cli_dir}/warning.xml)
 cachepath_case(lint_warning_strict out "^${versoin}\n.*\nrc=1\n$"
   lint --strict ${lint_cli_dir}/warning.xml)
 cachepath_case(lint_error out
-  "^[^\n]*/error.xml:4:7: warning: 'File' has no Name, Key or Variable: its file name is '\\*\\.\\*' \\[FolderStruct\\[0\\]/Directory\\[0\\]/File\\[0\\]\\]\n[^\n]*/error.xml:4:13: error: unknown attribute 'Nmae' of 'File'; did you mean 'Name'\\? \\[FolderStruct\\[0\\]/Directory\\[0\\]/File\\[0\\]\\]\n.*rc=1\n$"
+  "^[^\n]*/error.xml:4:7: warning: 'File' has no Name, Key or Variable: its file name is '\\*\\.\\*' \\[FolderStruct\\[0\\]/Directory\\[0\\]/File\\[0\\]\\]\n[^\n]*/error.xml:4:13: error: unknown attribute 'Nmae' of 'File'. did you mean 'Name'\\? \\[FolderStruct\\[0\\]/Directory\\[0\\]/File\\[0\\]\\]\n.*rc=1\n$"
   lint ${lint_cli_dir}/error.xml)
 # An unreadable file is named on stderr; the others are still linted.
 cachepath_case(lint_unreadable both
