@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include "support/Layouts.h"
+
 #include <malloc.h>
 
 #include <memory>
@@ -16,22 +18,9 @@
 
 namespace {
 
-// The side-by-side local layout with its version directory repeated until the
-// text reaches about `bytes`.
-std::string GeneratedLayout(std::size_t bytes) {
-  const std::string text = sm_LocalCacheSideBySide;
-  const std::size_t begin = text.rfind('\n', text.find("<Directory Key=\"VERSION\"")) + 1;
-  const std::string closing = "\n                </Directory>\n";  // the version directory's end
-  const std::size_t end = text.find(closing, begin) + closing.size();
-  const std::string version = text.substr(begin, end - begin);
-  std::string generated = text.substr(0, begin);
-  while (generated.size() + version.size() < bytes) generated += version;
-  return generated + text.substr(end);
-}
-
 const std::string& Text(int which) {
   static const std::string builtIn = sm_LocalCacheSideBySide;
-  static const std::string large = GeneratedLayout(10u << 20);
+  static const std::string large = test_support::GeneratedLayout(10u << 20);
   return which == 0 ? builtIn : large;
 }
 

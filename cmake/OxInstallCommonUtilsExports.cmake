@@ -22,9 +22,11 @@ set(OXICU_EXPORTED_SCOPES
   OxInstallCommonUtils UpdatePatches OxInstallManager
   CLmDirectory CLmError CLmString EvDebug EvDebugFileInstance FXErrorUtil
   FullVersion _SPVersion _UPVersion
-  RkClassInfo RkEnumInfo RkMessageBase XMLDecoder XMLEncoder XMLSerializationSupport)
+  RkClassInfo RkEnumInfo RkMessageBase XMLDecoder XMLEncoder XMLSerializationSupport
+  RkDecodeObserver RkLineIndex)
 # Functions at global scope.
-set(OXICU_EXPORTED_FUNCTIONS CreateFolderStructReader DestroyFolderStructReader RkFindClass)
+set(OXICU_EXPORTED_FUNCTIONS CreateFolderStructReader DestroyFolderStructReader RkFindClass
+  RkMessageClasses RkClosestName RkXmlSchema)
 # Variables at global scope (their names are not mangled).
 set(OXICU_EXPORTED_VARIABLES
   myfile sm_LocalCacheTraditional sm_LocalCacheSideBySide sm_DownloadCenterTraditional

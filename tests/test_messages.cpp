@@ -1,6 +1,7 @@
 // The message layer: field access, copies, decoding, encoding and refusal of
 // bad documents.
 
+#include <OxInstallCommonUtils/platform/MessageDiagnostics.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include <gtest/gtest.h>
@@ -323,6 +324,223 @@ TEST(Messages, RefusesBadDocuments) {
     SCOPED_TRACE(c.text.substr(0, 80));
     EXPECT_EQ(static_cast<bool>(DecodeMessage(c.text)), c.decodes);
   }
+}
+
+// Every refusal carries its reason and place. The strictness cases (character
+// references to no character, duplicate attributes, undefined entities, '<' in
+// a value, text outside the root) were all accepted once, some corrupting data.
+TEST(Messages, RefusalsSayWhyAndWhere) {
+  std::string deep = "<UpdatePatches_CacheHierarchy><FolderStruct>\n";
+  for (int i = 2; i < XMLDecoder::kMaxDepth; ++i) deep += "<Directory>";
+  deep += "<Directory/>";  // level 257
+  for (int i = 2; i < XMLDecoder::kMaxDepth; ++i) deep += "</Directory>";
+  deep += "</FolderStruct></UpdatePatches_CacheHierarchy>";
+  using S = RkDecodeStatus;
+  struct Case {
+    const char* name;
+    std::string text;
+    S code;
+    std::size_t line;
+    std::size_t column;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no element", "", S::NoRootElement, 1, 1, "the document has no root element"},
+      {"unclosed tag",
+       "<UpdatePatches_CacheHierarchy>\n  <FolderStruct>\n    <Directory Name=\"a\">\n  </FolderStruct>\n"
+       "</UpdatePatches_CacheHierarchy>\n",
+       S::Malformed, 4, 3, "closing tag '</FolderStruct>' does not match '<Directory>' opened at 3:5"},
+      {"closing tag of nothing", "<UpdatePatches_SPVersion/>\n</UpdatePatches_SPVersion>", S::Malformed,
+       2, 1, "closing tag '</UpdatePatches_SPVersion>' closes no open element"},
+      {"cut off", "<UpdatePatches_SPVersion>\n  <x>", S::Malformed, 2, 5,
+       "the document ends before '<x>' opened at 2:3 is closed"},
+      {"cut off in a tag", "<UpdatePatches_SPVersion Major=\"16\"", S::Malformed, 1, 35,
+       "the document ends inside a start tag"},
+      {"unquoted value", "<UpdatePatches_SPVersion Major=16/>", S::Malformed, 1, 32,
+       "malformed attribute (a name, '=' and a quoted value)"},
+      {"unknown root", "<?xml version=\"1.0\"?>\n<UpdatePatches_CacheHierachy/>", S::UnknownRootElement, 2,
+       1, "unknown root element 'UpdatePatches_CacheHierachy'; did you mean 'UpdatePatches_CacheHierarchy'?"},
+      {"unknown role", "<UpdatePatches_CacheFileType Type=\"VERSON_FILE\"/>", S::UnknownValue, 1, 36,
+       "unknown value 'VERSON_FILE' for 'Type' of 'UpdatePatches_CacheFileType'; did you mean "
+       "'VERSION_FILE'?"},
+      {"role in the wrong case", "<UpdatePatches_CacheDirectoryType Type=\"media_root\"/>", S::UnknownValue,
+       1, 41,
+       "unknown value 'media_root' for 'Type' of 'UpdatePatches_CacheDirectoryType'; did you mean "
+       "'MEDIA_ROOT'?"},
+      {"hexadecimal integer", "<UpdatePatches_KeyValuePair Name=\"VERSION\" Override=\"0x1\"/>", S::BadInteger,
+       1, 54, "integer attribute 'Override' is '0x1', not a decimal number"},
+      {"integer beyond 64 bits", "<UpdatePatches_SPVersion Major=\"9223372036854775808\"/>", S::BadInteger, 1,
+       33, "integer attribute 'Major' is '9223372036854775808', beyond the 64-bit range"},
+      {"too deep", deep, S::TooDeep, 2, 2795, "elements nested deeper than 256 levels"},
+      {"reference to U+0000", "<UpdatePatches_SPVersion FriendlyName=\"a&#0;b\"/>", S::InvalidCharacter, 1,
+       41, "character reference '&#0;' names U+0000, which no XML text may hold"},
+      {"reference to a surrogate", "<UpdatePatches_SPVersion FriendlyName=\"&#xD800;\"/>",
+       S::InvalidCharacter, 1, 40,
+       "character reference '&#xD800;' names U+D800, a surrogate code point, not a character"},
+      {"reference beyond U+10FFFF", "<UpdatePatches_SPVersion FriendlyName=\"&#x110000;\"/>",
+       S::InvalidCharacter, 1, 40,
+       "character reference '&#x110000;' lies beyond U+10FFFF, the last Unicode character"},
+      {"reference to a noncharacter", "<UpdatePatches_SPVersion FriendlyName=\"&#xFFFE;\"/>",
+       S::InvalidCharacter, 1, 40,
+       "character reference '&#xFFFE;' names U+FFFE, which XML excludes as a noncharacter"},
+      {"overflowing reference", "<UpdatePatches_SPVersion FriendlyName=\"&#99999999999999999999;\"/>",
+       S::InvalidCharacter, 1, 40,
+       "character reference '&#99999999999999999999;' lies beyond U+10FFFF, the last Unicode character"},
+      {"reference without digits", "<UpdatePatches_SPVersion FriendlyName=\"&#x;\"/>", S::BadReference, 1, 40,
+       "malformed character reference '&#x;'; write '&#' and decimal digits, or '&#x' and hex digits, "
+       "then ';'"},
+      {"reference in a number", "<UpdatePatches_SPVersion Major=\"1&#0;\"/>", S::InvalidCharacter, 1, 34,
+       "character reference '&#0;' names U+0000, which no XML text may hold"},
+      {"reference after a line break", "<UpdatePatches_SPVersion\n  FriendlyName=\"a\r\nb&#xD800;\"/>",
+       S::InvalidCharacter, 3, 2,
+       "character reference '&#xD800;' names U+D800, a surrogate code point, not a character"},
+      {"duplicate attribute", "<UpdatePatches_SPVersion Major=\"1\" Minor=\"2\" Major=\"3\"/>",
+       S::DuplicateAttribute, 1, 46, "attribute 'Major' appears twice on 'UpdatePatches_SPVersion'"},
+      {"duplicate unknown attribute", "<UpdatePatches_SPVersion Colour=\"red\" Colour=\"blue\"/>",
+       S::DuplicateAttribute, 1, 39, "attribute 'Colour' appears twice on 'UpdatePatches_SPVersion'"},
+      {"duplicate in an ignored element", "<UpdatePatches_SPVersion><x a=\"1\" a=\"2\"/></UpdatePatches_SPVersion>",
+       S::DuplicateAttribute, 1, 35, "attribute 'a' appears twice on 'x'"},
+      {"undefined entity", "<UpdatePatches_SPVersion FriendlyName=\"&unknown;\"/>", S::UndefinedEntity, 1,
+       40, "undefined entity '&unknown;'; XML predefines only &amp; &lt; &gt; &quot; &apos;"},
+      {"undefined entity in text", "<UpdatePatches_SPVersion>\n  a &nbsp; b\n</UpdatePatches_SPVersion>",
+       S::UndefinedEntity, 2, 5, "undefined entity '&nbsp;'; XML predefines only &amp; &lt; &gt; &quot; &apos;"},
+      {"bare ampersand", "<UpdatePatches_SPVersion FriendlyName=\"A & B\"/>", S::BadReference, 1, 42,
+       "'&' starts no reference; write '&amp;' for an ampersand"},
+      {"raw '<' in a value", "<UpdatePatches_SPVersion FriendlyName=\"a<b\"/>", S::LessThanInAttribute, 1,
+       41, "'<' in an attribute value; write '&lt;'"},
+      {"raw '<' in an ignored value", "<UpdatePatches_SPVersion Colour=\"<\"/>", S::LessThanInAttribute, 1, 34,
+       "'<' in an attribute value; write '&lt;'"},
+      {"text after the root", "<UpdatePatches_SPVersion/>\n  trailing text\n", S::OutsideRootElement, 2, 3,
+       "text after the root element 'UpdatePatches_SPVersion'"},
+      {"text before the root", "stray <UpdatePatches_SPVersion/>", S::OutsideRootElement, 1, 1,
+       "text before the root element"},
+      {"second root", "<UpdatePatches_SPVersion/>\n<UpdatePatches_SPVersion/>", S::OutsideRootElement, 2, 1,
+       "a second root element 'UpdatePatches_SPVersion' after 'UpdatePatches_SPVersion'"},
+  };
+  XMLDecoder decoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(c.text, nullptr));
+    EXPECT_FALSE(message);
+    const RkDecodeError& error = decoder.lastError();
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.column, c.column);
+    EXPECT_EQ(error.message, c.message);
+  }
+  // A success clears the reason.
+  std::unique_ptr<RkMessageBase> message(decoder.unSerialize("<UpdatePatches_SPVersion/>", nullptr));
+  EXPECT_TRUE(message);
+  EXPECT_EQ(decoder.lastError().code, RkDecodeStatus::Ok);
+  EXPECT_EQ(decoder.lastError().line, 0u);
+  EXPECT_EQ(decoder.lastError().message, "");
+}
+
+// What strict decoding still accepts: every well-formed reference, control
+// characters as the encoder writes them, bytes that are not UTF-8 (kept as
+// they are), white space, comments and instructions outside the root.
+TEST(Messages, WellFormedReferencesAndOutsideMarkupStillDecode) {
+  const auto message = DecodeMessage(
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- a layout -->\n"
+      "<UpdatePatches_SPVersion Major=\"&#49;6\" Minor=\"&#x32;\" "
+      "FriendlyName=\"&#1;&#9;&#xA;&#xd;&#x1F600;&#65533;&apos;&quot;&gt;&lt;&amp;\xED\xA0\x80\" "
+      "Timestamp=\"7\" a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" i=\"9\" j=\"&amp;\">"
+      "<![CDATA[ <not> &markup; ]]>text &amp; more</UpdatePatches_SPVersion>\n<?done?>\n  \n");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->getint64("Major"), 16);
+  EXPECT_EQ(message->getint64("Minor"), 2);
+  EXPECT_EQ(message->getstring("FriendlyName"),
+            "\x01\t\n\r\xF0\x9F\x98\x80\xEF\xBF\xBD'\"><&\xED\xA0\x80");
+}
+
+// A tool that reports on a document hears where each element and attribute
+// lies and what the decoder passes over; the decoded message is the same.
+TEST(Messages, AnObserverHearsWhereEverythingIs) {
+  struct Recorder : RkDecodeObserver {
+    std::vector<std::string> heard;
+    void element(const RkMessageBase& message, const RkMessageBase* parent, unsigned field,
+                 std::size_t offset) override {
+      heard.push_back("element " + std::string(parent ? parent->classInfo().fields[field].name
+                                                      : message.className()) +
+                      " @" + std::to_string(offset));
+    }
+    void attribute(const RkMessageBase& message, unsigned field, std::size_t offset) override {
+      heard.push_back("attribute " + std::string(message.classInfo().fields[field].name) + " @" +
+                      std::to_string(offset));
+    }
+    void ignored(const RkMessageBase& owner, Ignored kind, std::string_view name,
+                 std::size_t offset) override {
+      static const char* const kinds[] = {"element", "attribute", "text"};
+      heard.push_back(std::string("ignored ") + kinds[static_cast<int>(kind)] + " '" +
+                      std::string(name) + "' in " + owner.className() + " @" + std::to_string(offset));
+    }
+  };
+  const std::string text =
+      "<UpdatePatches_Folder Name=\"a\" Colour=\"red\">\n"
+      "  <File Name=\"f\"/>text<Extra><x/></Extra>\n"
+      "</UpdatePatches_Folder>";
+  Recorder recorder;
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> observed(decoder.unSerialize(text, recorder));
+  ASSERT_TRUE(observed);
+  EXPECT_EQ(recorder.heard, (std::vector<std::string>{
+                                "element UpdatePatches_Folder @0",
+                                "attribute Name @22",
+                                "ignored attribute 'Colour' in UpdatePatches_Folder @31",
+                                "ignored text '' in UpdatePatches_Folder @63",
+                                "element File @47",
+                                "attribute Name @53",
+                                "ignored element 'Extra' in UpdatePatches_Folder @67",
+                            }));
+  EXPECT_TRUE(*observed == *DecodeMessage(text));
+}
+
+// Positions: lines counted from 1, columns in bytes from 1.
+TEST(Messages, LineIndexFindsLineAndColumn) {
+  const RkLineIndex index("ab\ncd\n\n\xC3\xA9x");
+  const struct {
+    std::size_t offset, line, column;
+  } cases[] = {{0, 1, 1}, {2, 1, 3}, {3, 2, 1}, {5, 2, 3}, {6, 3, 1}, {7, 4, 1}, {9, 4, 3}, {20, 4, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const RkTextPosition at = index.at(c.offset);
+    EXPECT_EQ(at.line, c.line);
+    EXPECT_EQ(at.column, c.column);
+  }
+  EXPECT_EQ(RkLineIndex("").at(0).line, 1u);
+}
+
+// A suggestion only for a likely misspelling: letter case aside, a third of
+// the letters at most changed, added, dropped or swapped.
+TEST(Messages, ClosestNameSuggestsOnlyLikelyMisspellings) {
+  const std::vector<std::string_view> attributes = {"Name", "Key", "Variable", "checkValue",
+                                                    "formatString"};
+  const std::vector<std::string_view> roles = {"VERSION_FILE", "BINARY_INFO_FILE", "DVDINFO_FILE"};
+  const struct {
+    const char* name;
+    const std::vector<std::string_view>& candidates;
+    const char* closest;
+  } cases[] = {
+      {"Nmae", attributes, "Name"},            // two letters swapped
+      {"formatstring", attributes, "formatString"},  // letter case
+      {"FORMATSTRING", attributes, "formatString"},
+      {"Varable", attributes, "Variable"},     // a letter dropped
+      {"Keys", attributes, "Key"},             // one added
+      {"VERSON_FILE", roles, "VERSION_FILE"},
+      {"DVDINFOFILE", roles, "DVDINFO_FILE"},
+      {"Colour", attributes, ""},              // nothing near
+      {"Nm", attributes, ""},                  // half of a short name is too much
+      {"Name", attributes, ""},                // already valid
+      {"", attributes, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RkClosestName(c.name, c.candidates), c.closest);
+  }
+  // Of equally near candidates, one that matches letter case wins, else the first.
+  EXPECT_EQ(RkClosestName("Fil", {"fill", "File"}), "File");
+  EXPECT_EQ(RkClosestName("Fil", {"Fill", "File"}), "Fill");
+  EXPECT_EQ(RkClosestName(std::string(65, 'a'), {std::string_view(std::string(64, 'a'))}), "");
 }
 
 TEST(Messages, NeverExpandsEntitiesOfADocumentTypeDefinition) {

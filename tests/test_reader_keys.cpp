@@ -330,6 +330,44 @@ TEST(ReaderKeyValue, OversizedFieldsAreFormatErrors) {
   EXPECT_EQ(reader.GetKeyValue("V", context, "%T99999%s"), AskBoost("%T99999%s", {"11"}).text);
 }
 
+// FormatStringValues says how many keys a format fits: exactly the counts for
+// which the reader fills it (GetKeyValue renders something rather than ""),
+// and -1 with the reader's own reason for a format it refuses whatever the keys.
+TEST(ReaderKeyValue, FormatStringValuesIsTheCountTheReaderFills) {
+  RecordingLog log;
+  ReaderOver over(Document("<Directory Name=\"x\"/>"), log.get(), {{"V", "v"}});
+  const XmlCacheReader& reader = over.impl();
+  sPathCalculation context;
+  const struct {
+    const char* format;
+    long values;
+    const char* error;
+  } cases[] = {
+      {"", 0, ""},
+      {"%s.0.0", 1, ""},
+      {"SP%s%s_%s_R%s", 4, ""},
+      {"%1$s-%1$s", 1, ""},
+      {"%2%/%1%", 2, ""},
+      {"%%s %s", 1, ""},
+      {"%-5s|%05d", 2, ""},
+      {"%s.%", -1, "boost::bad_format_string: format-string is ill-formed"},
+      {"%5000s", -1,
+       "Format string [%5000s] rejected: a width, precision or argument number exceeds 4096"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::string error;
+    EXPECT_EQ(FormatStringValues(c.format, error), c.values);
+    EXPECT_EQ(error, c.error);
+    for (std::size_t keys = 0; keys <= 4; ++keys) {
+      SCOPED_TRACE(keys);
+      const std::string filled =
+          reader.GetKeyValue(std::vector<std::string>(keys, "V"), context, c.format);
+      EXPECT_EQ(!filled.empty(), static_cast<long>(keys) == c.values);
+    }
+  }
+}
+
 // Element names: Name, then Key (through formatString), then Variable.
 TEST(ReaderElementString, Precedence) {
   const struct {

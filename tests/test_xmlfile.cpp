@@ -334,6 +334,23 @@ TEST_F(XmlFileTest, TextThatDoesNotDecodeStoresNull) {
   EXPECT_THAT(log_.lines(), ElementsAre(Failure("Failed to unserialize XML")));
 }
 
+// The failure line stays as it was; a log above level 0 also gets the
+// decoder's reason, placed in the file's text after its mark.
+TEST_F(XmlFileTest, TheDecodersReasonFollowsTheFailureAboveLevelZero) {
+  const std::string path = Write("reference.xml",
+                                 "\xEF\xBB\xBF<UpdatePatches_SPVersion\n"
+                                 "    FriendlyName=\"a&#0;b\"/>\n");
+  log_.setLevel(kDecodeReasonLevel);
+  RkMessageBase* message = nullptr;
+  EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message));
+  EXPECT_EQ(message, nullptr);
+  EXPECT_THAT(log_.lines(),
+              ElementsAre(Failure("Failed to unserialize XML"),
+                          LogLine{"GetXMLFromFile", kDecodeReasonLevel,
+                                  path + ":2:20: error: character reference '&#0;' names U+0000, "
+                                         "which no XML text may hold"}));
+}
+
 TEST_F(XmlFileTest, FilesThatCannotBeReadAreLoggedAndLeaveThePointer) {
   const std::string missing = (dir_ / "missing.xml").string();
   const std::string directory = (dir_ / "sub").string();

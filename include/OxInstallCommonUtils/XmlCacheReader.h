@@ -261,6 +261,13 @@ OXICU_API bool CheckVariable(const Item& item, const sPathCalculation& context);
 
 // Keys.
 
+/// How many key values the reader fills into `format`, an element's
+/// formatString (a format fits its element's Key list when this is the number
+/// of keys listed); -1 when the reader refuses the format whatever the keys,
+/// with `error` set to the reason it logs (a malformed directive, a width,
+/// precision or argument number above the limit).
+OXICU_API long FormatStringValues(const char* format, std::string& error);
+
 /// True when `key` is in the reader's map or the context's keys.
 OXICU_API bool IsKeySet(const KeyMap& keyMap, const sPathCalculation& context,
                         const std::string& key);

@@ -81,6 +81,11 @@ struct Access {
   static void GiveArena(RkMessageBase& root, Arena* arena) { root.arena_ = arena; }
 };
 
+/// True for the fields that are child elements rather than attributes.
+inline bool IsElementKind(RkFieldKind kind) {
+  return kind == RkFieldKind::Child || kind == RkFieldKind::List;
+}
+
 /// Reads an integer field's text: an optional minus sign and decimal digits,
 /// nothing else, within the 64-bit range.
 inline bool ParseInt64(std::string_view text, std::int64_t& value) {

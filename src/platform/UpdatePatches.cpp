@@ -51,11 +51,20 @@ const RkEnumInfo& FileTypeInfo() { return kFileTypeInfo; }
 
 OXICU_MESSAGE_CLASSES(OXICU_DEFINE_MESSAGE)
 
-const RkClassInfo* RkFindClass(std::string_view rootName) {
+namespace {
 #define OXICU_CLASS_INFO(ns, cls) &ns::cls::info,
-  static const RkClassInfo& (*const classes[])() = {OXICU_MESSAGE_CLASSES(OXICU_CLASS_INFO)};
+const RkClassInfo& (*const kClasses[])() = {OXICU_MESSAGE_CLASSES(OXICU_CLASS_INFO)};
 #undef OXICU_CLASS_INFO
-  for (auto info : classes) {
+}  // namespace
+
+std::vector<const RkClassInfo*> RkMessageClasses() {
+  std::vector<const RkClassInfo*> classes;
+  for (auto info : kClasses) classes.push_back(&info());
+  return classes;
+}
+
+const RkClassInfo* RkFindClass(std::string_view rootName) {
+  for (auto info : kClasses) {
     if (rootName == info().rootName) return &info();
   }
   return nullptr;

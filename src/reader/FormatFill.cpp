@@ -4,9 +4,12 @@
 
 #include "FormatFill.h"
 
+#include <OxInstallCommonUtils/XmlCacheReader.h>
+
 #include <boost/format.hpp>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace OxInstallCommonUtils {
@@ -117,6 +120,24 @@ long PlainDirectiveCount(const char* format) {
   return count;
 }
 
+// Boost's formatter for `format`, which is not plain (`plain` < 0): the one
+// place where Boost sees a format, after its field sizes are checked. Null with
+// `error` set when the format is refused.
+std::unique_ptr<boost::format> Parse(const char* format, long plain, std::string& error) {
+  if (plain < 0 && HasOversizedField(format)) {
+    error = std::string("Format string [") + format +
+            "] rejected: a width, precision or argument number exceeds " +
+            std::to_string(kMaxFormatField);
+    return nullptr;
+  }
+  try {
+    return std::make_unique<boost::format>(format);
+  } catch (const boost::io::format_error& failure) {
+    error = failure.what();
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 // Formats made only of literal text and as many "%s" as there are values are
@@ -140,17 +161,11 @@ bool FillFormat(const char* format, const std::string* const* values, std::size_
     if (p != literal) out.append(literal, static_cast<std::size_t>(p - literal));
     return true;
   }
-  // A plain format has no sizes at all; any other is checked before Boost sees it.
-  if (plain < 0 && HasOversizedField(format)) {
-    error = std::string("Format string [") + format +
-            "] rejected: a width, precision or argument number exceeds " +
-            std::to_string(kMaxFormatField);
-    return false;
-  }
+  const std::unique_ptr<boost::format> formatter = Parse(format, plain, error);
+  if (!formatter) return false;
   try {
-    boost::format formatter(format);
-    for (std::size_t i = 0; i < count; ++i) formatter % *values[i];
-    out += formatter.str();
+    for (std::size_t i = 0; i < count; ++i) *formatter % *values[i];
+    out += formatter->str();
     return true;
   } catch (const boost::io::format_error& failure) {
     error = failure.what();
@@ -159,4 +174,15 @@ bool FillFormat(const char* format, const std::string* const* values, std::size_
 }
 
 }  // namespace detail
+
+// A format accepts exactly as many values as the formatter expects: FillFormat
+// fails on any other count.
+long FormatStringValues(const char* format, std::string& error) {
+  if (format == nullptr) format = "";
+  const long plain = detail::PlainDirectiveCount(format);
+  if (plain >= 0) return plain;
+  const std::unique_ptr<boost::format> formatter = detail::Parse(format, plain, error);
+  return formatter ? static_cast<long>(formatter->expected_args()) : -1;
+}
+
 }  // namespace OxInstallCommonUtils

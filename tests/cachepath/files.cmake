@@ -7,6 +7,9 @@ file(WRITE ${files_cli_dir}/tree/sub/b.xml "b")
 file(WRITE ${files_cli_dir}/version.xml
   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UpdatePatches_SPVersion Major=\"16\" Minor=\"1\" FriendlyName=\"SP16a\"/>\n")
 file(WRITE ${files_cli_dir}/broken.xml "<UpdatePatches_SPVersion Major=\"16\"")
+file(WRITE ${files_cli_dir}/duplicate.xml
+  "<UpdatePatches_CacheHierarchy>\n  <FolderStruct>\n    <Directory Key=\"MEDIAROOT\" Key=\"VERSION\"/>\n"
+  "  </FolderStruct>\n</UpdatePatches_CacheHierarchy>\n")
 
 # Runs cachepath with the given arguments and appends "rc=<exit code>" to its
 # output, so that one expression checks the text and the code together.
@@ -36,3 +39,10 @@ files_cli_case(read_directory "cachepath: [^\n]*/tree: Is a directory\nrc=2\n$"
   read ${files_cli_dir}/tree)
 files_cli_case(read_broken "cachepath: [^\n]*/broken.xml: Failed to unserialize XML\nrc=1\n$"
   read ${files_cli_dir}/broken.xml)
+# The decoder's reason comes first, in the compilers' form.
+files_cli_case(read_broken_reason
+  "^[^\n]*/broken.xml:1:35: error: the document ends inside a start tag\ncachepath: [^\n]*/broken.xml: Failed to unserialize XML\nrc=1\n$"
+  read ${files_cli_dir}/broken.xml)
+files_cli_case(layout_file_reason
+  "^[^\n]*/duplicate.xml:3:32: error: attribute 'Key' appears twice on 'Directory'\ncachepath: [^\n]*/duplicate.xml: Failed to unserialize XML\nrc=1\n$"
+  table --layout-file ${files_cli_dir}/duplicate.xml --root /r)

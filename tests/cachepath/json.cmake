@@ -1,11 +1,13 @@
 # cachepath table --json writes valid UTF-8 whatever bytes it is given: each
 # invalid sequence becomes U+FFFD (bytes EF BF BD) and the run succeeds.
 set(json_cli_dir ${CMAKE_CURRENT_BINARY_DIR}/cachepath-json)
-# A name with a character reference to a lone surrogate, which decodes to bytes
-# that are not UTF-8.
+# A name holding the bytes of a UTF-16 surrogate (ED A0 80), which are not
+# UTF-8: the decoder keeps raw bytes as they are (a character reference to the
+# surrogate is refused).
+string(ASCII 237 160 128 surrogate_bytes)
 file(WRITE ${json_cli_dir}/surrogate.xml
   "<UpdatePatches_CacheHierarchy><FolderStruct><Directory Key=\"MEDIAROOT\">"
-  "<CacheDirectoryType Type=\"MEDIA_ROOT\"/><Directory Name=\"a&#xD800;b\">"
+  "<CacheDirectoryType Type=\"MEDIA_ROOT\"/><Directory Name=\"a${surrogate_bytes}b\">"
   "<CacheDirectoryType Type=\"DVD_ROOT\"/></Directory></Directory></FolderStruct>"
   "</UpdatePatches_CacheHierarchy>\n")
 

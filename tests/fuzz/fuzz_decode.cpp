@@ -4,6 +4,7 @@
 // With libFuzzer: clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined
 //   -Iinclude tests/fuzz/fuzz_decode.cpp src/platform/MessageStorage.cpp
 //   src/platform/MessageAccess.cpp src/platform/MessageCodec.cpp
+//   src/platform/XmlReferences.cpp src/platform/MessageDiagnostics.cpp
 //   src/platform/UpdatePatches.cpp -lpugixml -o fuzz_decode
 //   ./fuzz_decode tests/fuzz/corpus
 // Without it (OXICU_FUZZ_REPLAY), main replays the files named on the command line.

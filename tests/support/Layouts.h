@@ -2,7 +2,8 @@
 #define OXICU_TESTS_SUPPORT_LAYOUTS_H
 
 // Layout documents for tests and benchmarks: decoding a text, the built-in
-// layouts by short name, and the version of the worked example.
+// layouts by short name, a large generated layout, and the version of the
+// worked example.
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
@@ -54,6 +55,19 @@ inline const char* BuiltInText(const std::string& name) {
     if (name == layout.name) return layout.text;
   }
   throw std::invalid_argument("no built-in layout " + name);
+}
+
+/// The side-by-side local layout with its version directory repeated until the
+/// text reaches about `bytes`: a large document of real shape.
+inline std::string GeneratedLayout(std::size_t bytes) {
+  const std::string text = sm_LocalCacheSideBySide;
+  const std::size_t begin = text.rfind('\n', text.find("<Directory Key=\"VERSION\"")) + 1;
+  const std::string closing = "\n                </Directory>\n";  // the version directory's end
+  const std::size_t end = text.find(closing, begin) + closing.size();
+  const std::string version = text.substr(begin, end - begin);
+  std::string generated = text.substr(0, begin);
+  while (generated.size() + version.size() < bytes) generated += version;
+  return generated + text.substr(end);
 }
 
 /// Product version 11, build 80, service pack 16 (no minor) with transaction id

@@ -12,6 +12,8 @@ namespace cachepath {
 
 /// layouts, show: the built-in layouts.
 void AddLayoutCommands(CLI::App& app);
+/// lint, schema: layout documents checked, and the schema of layout documents.
+void AddLintCommands(CLI::App& app);
 /// version parse, version compare: version texts.
 void AddVersionCommands(CLI::App& app);
 /// locate, table: the folder-structure reader's answers.

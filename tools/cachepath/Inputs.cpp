@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -42,10 +43,15 @@ void RequireReadableFile(const std::string& path) {
 std::unique_ptr<RkMessageBase> ReadMessageFile(const std::string& path, Log& log) {
   RequireReadableFile(path);
   RkMessageBase* decoded = nullptr;
+  log.ForgetFailures();
   const bool ok = OxInstallCommonUtils::XmlFileTool::GetXMLFromFile(log.get(), path.c_str(), &decoded);
   std::unique_ptr<RkMessageBase> message(decoded);
   if (!ok || !message) {
-    Fail(kFailure, path + ": " + (log.lastFailure().empty() ? "cannot be decoded" : log.lastFailure()));
+    // The library writes its failure, then any reason in the compilers' form
+    // ("FILE:LINE:COL: error: ..."); the reason goes first, where editors look.
+    const auto& failures = log.failures();
+    for (std::size_t i = 1; i < failures.size(); ++i) std::cerr << failures[i] << '\n';
+    Fail(kFailure, path + ": " + (failures.empty() ? "cannot be decoded" : failures.front()));
   }
   return message;
 }
@@ -65,7 +71,11 @@ std::unique_ptr<UpdatePatches::CacheHierarchy> DecodeHierarchy(const std::string
   XMLDecoder decoder;
   if (decoder.initialize() != 0) Fail(kFailure, "the XML decoder is not ready");
   std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
-  if (!message) Fail(kFailure, origin + " is not a valid XML message document");
+  if (!message) {
+    const RkDecodeError& reason = decoder.lastError();
+    Fail(kFailure, origin + " is not a valid XML message document: " + std::to_string(reason.line) +
+                       ":" + std::to_string(reason.column) + ": " + reason.message);
+  }
   return AsHierarchy(std::move(message), origin);
 }
 

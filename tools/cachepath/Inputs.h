@@ -22,14 +22,17 @@ void RequireReadableDirectory(const std::string& path);
 void RequireReadableFile(const std::string& path);
 
 /// The message decoded from the file at `path` (any byte-order mark), read
-/// through `log`; the library's reason is repeated when it does not decode.
+/// through `log`. When it does not decode, the decoder's reason goes to stderr
+/// as PATH:LINE:COLUMN: error: MESSAGE, and the failure repeats the library's
+/// log line.
 std::unique_ptr<RkMessageBase> ReadMessageFile(const std::string& path, Log& log);
 
 /// `message` as a cache hierarchy; fails naming `origin` and the class it holds
 /// when it is another message.
 std::unique_ptr<UpdatePatches::CacheHierarchy> AsHierarchy(std::unique_ptr<RkMessageBase> message,
                                                            const std::string& origin);
-/// Decodes a layout text into a cache hierarchy, naming `origin` when it fails.
+/// Decodes a layout text into a cache hierarchy, naming `origin` and the
+/// decoder's reason when it fails.
 std::unique_ptr<UpdatePatches::CacheHierarchy> DecodeHierarchy(const std::string& text,
                                                               const std::string& origin);
 

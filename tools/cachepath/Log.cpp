@@ -22,7 +22,7 @@ Log::Log(const std::string& path, int level) {
   log_->setSink([this](const char* function, int messageLevel, const std::string& text) {
     if (quiet_) return;
     if (file_) file_->Write(function, text);
-    if (messageLevel < 0) lastFailure_ = text;
+    if (messageLevel < 0) failures_.push_back(text);
     if (recording_) recorded_.push_back({function ? function : "", messageLevel, text});
   });
 }

@@ -2,8 +2,8 @@
 #define CACHEPATH_LOG_H
 
 // The library's debug log as a command runs it: an optional log file, a level,
-// the last failure the library wrote, which the tool repeats in its own error,
-// and on request the lines themselves, which --explain reads back.
+// the failures the library wrote (with their reasons), which the tool repeats in
+// its own errors, and on request the lines themselves, which --explain reads back.
 
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 
@@ -30,9 +30,10 @@ class Log {
   Log& operator=(const Log&) = delete;
 
   EvDebug& get() { return *log_; }
-  /// The text of the last message written without a level (the library's
-  /// failures), or empty.
-  const std::string& lastFailure() const { return lastFailure_; }
+  /// The texts of the messages written without a level (the library's
+  /// failures) since the last ForgetFailures, in order.
+  const std::vector<std::string>& failures() const { return failures_; }
+  void ForgetFailures() { failures_.clear(); }
 
   /// Keeps every line written from now on (dropping any kept before) until
   /// StopRecording.
@@ -57,7 +58,7 @@ class Log {
  private:
   std::unique_ptr<EvDebugFileInstance> file_;
   std::unique_ptr<EvDebug> log_;
-  std::string lastFailure_;
+  std::vector<std::string> failures_;
   bool recording_ = false;
   bool quiet_ = false;
   std::vector<LogLine> recorded_;

@@ -79,9 +79,11 @@ Session::Session(const ReaderOptions& options, const BeforeReader& beforeReader)
   hierarchy_ = LoadHierarchy(options, log_, origin_, layout_);
   folderStructIndex_ = OxInstallCommonUtils::FindFolderStruct(*hierarchy_, _SPVersion(version_));
   if (beforeReader) beforeReader(*this);
+  log_.ForgetFailures();
   if (CreateFolderStructReader(reader_, &log_.get(), hierarchy_.get(), ReaderKeys(options), version_,
                                options.separator) != 0) {
-    Fail(kFailure, "no reader over " + origin_ + ": " + log_.lastFailure());
+    const auto& failures = log_.failures();
+    Fail(kFailure, "no reader over " + origin_ + ": " + (failures.empty() ? "" : failures.back()));
   }
 }
 

@@ -65,6 +65,7 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", std::string("cachepath ") + CACHEPATH_VERSION);
   app.require_subcommand(1);
   AddLayoutCommands(app);
+  AddLintCommands(app);
   AddVersionCommands(app);
   AddLocateCommands(app);
   AddVerifyCommands(app);

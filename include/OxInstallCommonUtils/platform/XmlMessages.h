@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>  // field names and text values
 #include <type_traits>  // const and non-const list views
+#include <vector>       // RkMessageClasses
 
 class RkMessageBase;
 
@@ -274,11 +275,44 @@ template <class T>
 template <class U, class>
 U& RkList<T>::append() { return static_cast<U&>(owner_->appendTo(index_)); }
 
+/// Why a document did not decode.
+enum class RkDecodeStatus : std::uint8_t {
+  Ok,                   ///< it decoded (or nothing was decoded yet)
+  Malformed,            ///< not well-formed XML, as the parser found it
+  NoRootElement,        ///< no element at all
+  OutsideRootElement,   ///< text, or a second element, before or after the root element
+  BadReference,         ///< an '&' that starts no well-formed reference
+  InvalidCharacter,     ///< a character reference to no XML character (U+0000, a surrogate, ...)
+  UndefinedEntity,      ///< an entity reference other than the five XML predefines
+  DuplicateAttribute,   ///< an attribute twice on one element
+  LessThanInAttribute,  ///< a raw '<' in an attribute value
+  UnknownRootElement,   ///< a root element that names no message class
+  UnknownValue,         ///< an enumeration attribute with no value of that name
+  BadInteger,           ///< an integer attribute that is no decimal 64-bit number
+  TooDeep,              ///< elements nested deeper than XMLDecoder::kMaxDepth
+};
+
+/// The reason of a refusal: what, where (1-based line and column, the column
+/// counted in bytes) and a message that names the bad text and what would be
+/// valid. `code` is Ok, line and column 0 and the message empty after a success.
+struct RkDecodeError {
+  RkDecodeStatus code = RkDecodeStatus::Ok;
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string message;
+};
+
+class RkDecodeObserver;  // MessageDiagnostics.h
+
 /// Decodes XML text into a message of the class that the root element names.
-/// Refused (null): malformed XML, an unknown root element, an enumeration value
-/// with no such name, an integer attribute that is not a decimal 64-bit number,
-/// elements nested deeper than kMaxDepth. Unknown attributes and elements are
-/// ignored; DTD entities are never expanded.
+/// Refused (null, with the reason in lastError()): malformed XML, including a
+/// character reference to no XML character (control characters other than
+/// U+0000 are admitted, since the encoder writes them as references), an
+/// undefined entity, a duplicate attribute, a raw '<' in an attribute value
+/// and text outside the root element; an unknown root element, an enumeration
+/// value with no such name, an integer attribute that is not a decimal 64-bit
+/// number, elements nested deeper than kMaxDepth. Unknown attributes and
+/// elements are ignored; DTD entities are never expanded.
 class OXICU_API XMLDecoder {
  public:
   /// Deepest element nesting accepted, root included. Real layouts are about ten
@@ -289,6 +323,14 @@ class OXICU_API XMLDecoder {
   int initialize();
   /// A new message owned by the caller, or null. `context` is unused (null).
   RkMessageBase* unSerialize(const std::string& text, void* context);
+  /// The same, telling `observer` where each element and attribute was found
+  /// and what was ignored.
+  RkMessageBase* unSerialize(const std::string& text, RkDecodeObserver& observer);
+  /// Why the last unSerialize returned null; code Ok after a success.
+  const RkDecodeError& lastError() const { return error_; }
+
+ private:
+  RkDecodeError error_;
 };
 
 /// Encodes a message as XML: scalar fields as attributes in declared order,
@@ -310,5 +352,7 @@ class OXICU_API XMLSerializationSupport {
 
 /// The class whose root element is `rootName`, or null.
 OXICU_API const RkClassInfo* RkFindClass(std::string_view rootName);
+/// Every message class, in the order the classes are declared.
+OXICU_API std::vector<const RkClassInfo*> RkMessageClasses();
 
 #endif  // OXINSTALLCOMMONUTILS_PLATFORM_XMLMESSAGES_H

@@ -1,0 +1,105 @@
+// cachepath lint, cachepath schema: layout documents checked against what the
+// library knows of them, and that knowledge as an XML schema for other tools.
+
+#include "Commands.h"
+#include "Exit.h"
+#include "JsonOutput.h"
+#include "Lint.h"
+
+#include <OxInstallCommonUtils/XmlFileTool.h>
+#include <OxInstallCommonUtils/platform/MessageDiagnostics.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cachepath {
+namespace {
+
+struct LintOptions {
+  std::vector<std::string> files;
+  bool json = false;
+  bool strict = false;
+};
+
+// The text of the layout file at `path` as the library reads it (any
+// byte-order mark); false with `reason` set when it cannot be read.
+bool ReadLayout(const std::string& path, std::string& text, std::string& reason) {
+  using OxInstallCommonUtils::XmlFileTool;
+  try {
+    if (XmlFileTool::readfileintobuffer(path, text, XmlFileTool::getfiletype(path))) return true;
+    reason = "a UTF-32 file cannot be read";
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  return false;
+}
+
+void Lint(const LintOptions& options) {
+  bool unreadable = false;
+  bool failed = false;
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const std::string& path : options.files) {
+    std::string text;
+    std::string reason;
+    if (!ReadLayout(path, text, reason)) {
+      unreadable = true;
+      std::cerr << "cachepath: " << path << ": " << reason << '\n';
+      if (options.json) files.push_back({{"file", path}, {"readable", false}, {"reason", reason}});
+      continue;
+    }
+    const std::vector<Finding> findings = LintLayout(text);
+    std::size_t counts[3] = {0, 0, 0};  // by Severity
+    nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+    for (const Finding& finding : findings) {
+      ++counts[static_cast<int>(finding.severity)];
+      if (options.json) {
+        listed.push_back({{"line", finding.line},
+                          {"column", finding.column},
+                          {"severity", SeverityName(finding.severity)},
+                          {"path", finding.path},
+                          {"message", finding.message}});
+      } else {
+        std::cout << FormatFinding(path, finding) << '\n';
+      }
+    }
+    failed = failed || counts[static_cast<int>(Severity::Error)] > 0 ||
+             (options.strict && counts[static_cast<int>(Severity::Warning)] > 0);
+    if (options.json) {
+      files.push_back({{"file", path},
+                       {"readable", true},
+                       {"errors", counts[static_cast<int>(Severity::Error)]},
+                       {"warnings", counts[static_cast<int>(Severity::Warning)]},
+                       {"infos", counts[static_cast<int>(Severity::Info)]},
+                       {"findings", std::move(listed)}});
+    }
+  }
+  if (options.json) WriteJson(std::cout, {{"files", std::move(files)}});
+  if (unreadable) Fail(kUsage, "");
+  if (failed) Fail(kFailure, "");
+}
+
+}  // namespace
+
+void AddLintCommands(CLI::App& app) {
+  auto* lint = app.add_subcommand(
+      "lint",
+      "Check layout documents: every error, warning and info with FILE:LINE:COLUMN and the "
+      "element's path; exit 1 on errors (on warnings too with --strict), 2 for an unreadable file");
+  auto options = std::make_shared<LintOptions>();
+  lint->add_option("FILE", options->files, "Layout documents (any byte-order mark)")->required();
+  lint->add_flag("--json", options->json, "Print the findings as one JSON document");
+  lint->add_flag("--strict", options->strict, "Fail on warnings as well as on errors");
+  lint->callback([options] { Lint(*options); });
+
+  app.add_subcommand("schema", "Print the XML schema (XSD 1.0) of layout documents")->callback([] {
+    std::cout << RkXmlSchema(UpdatePatches::CacheHierarchy::info());
+  });
+}
+
+}  // namespace cachepath
