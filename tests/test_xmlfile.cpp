@@ -322,7 +322,9 @@ TEST_F(XmlFileTest, EmptyFileGivesEmptyTextAndNoMessage) {
   RkMessageBase* message = &sentinel;  // must be overwritten
   EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message));
   EXPECT_EQ(message, nullptr);
-  EXPECT_THAT(log_.lines(), ElementsAre(Failure("Failed to unserialize XML")));
+  EXPECT_THAT(log_.lines(),
+              ElementsAre(Failure("Failed to unserialize XML"),
+                          Failure(path + ":1:1: error: the document has no root element")));
 }
 
 TEST_F(XmlFileTest, TextThatDoesNotDecodeStoresNull) {
@@ -331,24 +333,24 @@ TEST_F(XmlFileTest, TextThatDoesNotDecodeStoresNull) {
   RkMessageBase* message = &sentinel;
   EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message));
   EXPECT_EQ(message, nullptr);
-  EXPECT_THAT(log_.lines(), ElementsAre(Failure("Failed to unserialize XML")));
+  EXPECT_THAT(log_.lines(),
+              ElementsAre(Failure("Failed to unserialize XML"),
+                          Failure(path + ":1:35: error: the document ends inside a start tag")));
 }
 
-// The failure line stays as it was; a log above level 0 also gets the
-// decoder's reason, placed in the file's text after its mark.
-TEST_F(XmlFileTest, TheDecodersReasonFollowsTheFailureAboveLevelZero) {
+// The failure line stays as it was; the decoder's reason follows it, placed in
+// the file's text after its mark.
+TEST_F(XmlFileTest, TheDecodersReasonFollowsTheFailure) {
   const std::string path = Write("reference.xml",
                                  "\xEF\xBB\xBF<UpdatePatches_SPVersion\n"
                                  "    FriendlyName=\"a&#0;b\"/>\n");
-  log_.setLevel(kDecodeReasonLevel);
   RkMessageBase* message = nullptr;
   EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message));
   EXPECT_EQ(message, nullptr);
   EXPECT_THAT(log_.lines(),
               ElementsAre(Failure("Failed to unserialize XML"),
-                          LogLine{"GetXMLFromFile", kDecodeReasonLevel,
-                                  path + ":2:20: error: character reference '&#0;' names U+0000, "
-                                         "which no XML text may hold"}));
+                          Failure(path + ":2:20: error: character reference '&#0;' names U+0000, "
+                                         "which no XML text may hold")));
 }
 
 TEST_F(XmlFileTest, FilesThatCannotBeReadAreLoggedAndLeaveThePointer) {

@@ -49,11 +49,6 @@ OXICU_API void append(std::string& out, std::string_view text);
 /// beyond U+10FFFF becomes U+FFFD.
 OXICU_API void append(std::string& out, std::wstring_view text);
 
-/// Log level of the line that follows "Failed to unserialize XML" with the
-/// decoder's reason, as "PATH:LINE:COLUMN: error: MESSAGE": a log above level 0
-/// gets it. The failure line itself is written whatever the level.
-constexpr int kDecodeReasonLevel = 1;
-
 /// Reads XML documents from files into message objects.
 class OXICU_API XmlFileTool {
  public:
@@ -66,9 +61,10 @@ class OXICU_API XmlFileTool {
   static bool readfileintobuffer(std::string path, std::string& out, XmlFileType type);
 
   /// Decodes the document in `path` and stores the new message, owned by the
-  /// caller, through `message`. False on any failure, which is written to `log`
-  /// (with the decoder's reason at kDecodeReasonLevel); `*message` is then left
-  /// alone, except that a document that does not decode stores null.
+  /// caller, through `message`. False on any failure, which is written to `log`;
+  /// `*message` is then left alone, except that a document that does not decode
+  /// stores null. After "Failed to unserialize XML" a second line gives the
+  /// decoder's reason as "PATH:LINE:COLUMN: error: MESSAGE".
   static bool GetXMLFromFile(EvDebug& log, const char* path, RkMessageBase** message);
 };
 

@@ -195,11 +195,11 @@ bool XmlFileTool::GetXMLFromFile(EvDebug& log, const char* path, RkMessageBase**
     *message = decoder.unSerialize(text, nullptr);
     if (!*message) {
       log.Debug(kFunction, "Failed to unserialize XML");
-      // A line of its own, in the compilers' form, so that the failure line
-      // above stays as callers know it.
+      // The reason on a line of its own, in the compilers' form, so that the
+      // failure line above stays as callers know it.
       const RkDecodeError& reason = decoder.lastError();
-      log.DebugLvl(kFunction, kDecodeReasonLevel, "%s:%zu:%zu: error: %s", path, reason.line,
-                   reason.column, reason.message.c_str());
+      log.Debug(kFunction, "%s:%zu:%zu: error: %s", path, reason.line, reason.column,
+                reason.message.c_str());
       return false;
     }
     return true;
