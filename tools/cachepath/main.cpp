@@ -68,6 +68,8 @@ int Run(int argc, char** argv) {
   AddVersionCommands(app);
   AddLocateCommands(app);
   AddFileCommands(app);
+  AddWhichCommand(app);
+  AddInventoryCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
