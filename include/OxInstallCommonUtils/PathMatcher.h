@@ -153,10 +153,13 @@ class OXICU_API PathMatcher {
       std::size_t element() const { return node_; }
       /// False while the path is inside a name that spans components.
       bool complete() const { return complete_; }
-      /// The text the path gives `key`, or null when it leaves it open.
-      const std::string* value(QueryKey key) const {
+      /// Whether the path gives `key` a value.
+      bool has(QueryKey key) const { return (set_ >> static_cast<unsigned>(key)) & 1u; }
+      /// The text the path gives `key`; empty when it leaves the key open.
+      std::string_view value(QueryKey key) const {
+        if (!has(key)) return std::string_view();
         const auto index = static_cast<std::size_t>(key);
-        return (set_ >> index) & 1u ? &values_[index] : nullptr;
+        return std::string_view(text_).substr(begin_[index], length_[index]);
       }
 
      private:
@@ -166,7 +169,10 @@ class OXICU_API PathMatcher {
       std::uint16_t part_ = 0;
       bool complete_ = true;
       std::uint8_t set_ = 0;
-      std::array<std::string, kQueryKeyCount> values_;
+      // The values one after another in one text, so that a way copies cheaply.
+      std::array<std::size_t, kQueryKeyCount> begin_{};
+      std::array<std::size_t, kQueryKeyCount> length_{};
+      std::string text_;
     };
 
     /// The ways, in the order of the elements they stand at.

@@ -6,6 +6,8 @@
 
 #include "FormatFill.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -94,21 +96,34 @@ bool IsValue(std::string_view text, ValueGrammar grammar, std::uint64_t& steps) 
   return false;
 }
 
-// A set of automaton states, one bit each.
+// A set of automaton states, one bit each; patterns of up to 128 states keep
+// it inline.
 class StateSet {
  public:
-  explicit StateSet(std::size_t states) : words_((states + 63) / 64, 0) {}
-  void Set(int state) { words_[Word(state)] |= Bit(state); }
-  bool Has(int state) const { return (words_[Word(state)] & Bit(state)) != 0; }
+  explicit StateSet(std::size_t words) : words_(words, 0) {}
+  void Set(std::size_t state) { words_[state / 64] |= Bit(state); }
+  bool Has(std::size_t state) const { return (words_[state / 64] & Bit(state)) != 0; }
   bool Empty() const {
     return std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
   }
   void Clear() { std::fill(words_.begin(), words_.end(), 0); }
+  // Adds the `words_.size()` words at `other`.
+  void Add(const std::uint64_t* other) {
+    for (std::size_t w = 0; w < words_.size(); ++w) words_[w] |= other[w];
+  }
+  // Calls visit(state) for each state in the set, in increasing order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+        visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      }
+    }
+  }
 
  private:
-  static std::size_t Word(int state) { return static_cast<std::size_t>(state) / 64; }
-  static std::uint64_t Bit(int state) { return std::uint64_t{1} << (static_cast<unsigned>(state) % 64); }
-  std::vector<std::uint64_t> words_;
+  static std::uint64_t Bit(std::size_t state) { return std::uint64_t{1} << (state % 64); }
+  boost::container::small_vector<std::uint64_t, 2> words_;
 };
 
 }  // namespace
@@ -232,6 +247,45 @@ NamePattern::NamePattern(std::vector<NamePiece> pieces) {
       }
     }
   }
+  PrecomputeClosures();
+}
+
+void NamePattern::PrecomputeClosures() {
+  const std::size_t count = states_.size();
+  words_ = (count + 63) / 64;
+  closure_.assign(count * words_, 0);
+  coClosure_.assign(count * words_, 0);
+  auto set = [this](std::vector<std::uint64_t>& sets, std::size_t state, std::size_t member) {
+    sets[state * words_ + member / 64] |= std::uint64_t{1} << (member % 64);
+  };
+  // Epsilons lead to later states only, so a state's closure is itself and
+  // the closure of its epsilon's target, known when walking backwards.
+  for (std::size_t s = count; s-- > 0;) {
+    set(closure_, s, s);
+    const int epsilon = states_[s].epsilon;
+    if (epsilon < 0) continue;
+    for (std::size_t w = 0; w < words_; ++w) {
+      closure_[s * words_ + w] |= closure_[static_cast<std::size_t>(epsilon) * words_ + w];
+    }
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    for (std::size_t t = 0; t < count; ++t) {
+      if ((closure_[s * words_ + t / 64] >> (t % 64)) & 1u) set(coClosure_, t, s);
+    }
+  }
+  incomingBegin_.assign(count + 1, 0);
+  for (const State& state : states_) {
+    for (int e = 0; e < state.edgeCount; ++e) ++incomingBegin_[static_cast<std::size_t>(state.edges[e].target) + 1];
+  }
+  for (std::size_t t = 0; t < count; ++t) incomingBegin_[t + 1] += incomingBegin_[t];
+  incoming_.assign(incomingBegin_.back(), {0, 0});
+  std::vector<std::size_t> fill(incomingBegin_.begin(), incomingBegin_.end() - 1);
+  for (std::size_t s = 0; s < count; ++s) {
+    for (int e = 0; e < states_[s].edgeCount; ++e) {
+      const auto target = static_cast<std::size_t>(states_[s].edges[e].target);
+      incoming_[fill[target]++] = {static_cast<int>(s), e};
+    }
+  }
 }
 
 int NamePattern::AddState() {
@@ -313,84 +367,71 @@ bool NamePattern::ReadFramed(std::string_view text, std::vector<ReadValue>* valu
 bool NamePattern::ReadAutomaton(std::string_view text, std::vector<ReadValue>* values,
                                 std::uint64_t& steps) const {
   const std::size_t n = text.size();
-  const std::size_t stateCount = states_.size();
   const std::size_t boundaryCount = boundaries_.size();
   const std::size_t boundaryWords = (boundaryCount + 63) / 64;
   // Boundary states reached from the start, per position.
-  std::vector<std::uint64_t> forward((n + 1) * boundaryWords, 0);
-  auto closeForward = [&](StateSet& set) {
-    for (std::size_t s = 0; s < stateCount; ++s) {
-      const int epsilon = states_[s].epsilon;
-      if (epsilon >= 0 && set.Has(static_cast<int>(s))) set.Set(epsilon);
-    }
-  };
+  boost::container::small_vector<std::uint64_t, 64> forward((n + 1) * boundaryWords, 0);
   auto recordForward = [&](const StateSet& set, std::size_t position) {
     for (std::size_t b = 0; b < boundaryCount; ++b) {
-      if (set.Has(boundaries_[b])) {
+      if (set.Has(static_cast<std::size_t>(boundaries_[b]))) {
         forward[position * boundaryWords + b / 64] |= std::uint64_t{1} << (b % 64);
       }
     }
   };
 
-  StateSet current(stateCount);
-  StateSet next(stateCount);
-  current.Set(boundaries_.front());
-  closeForward(current);
-  recordForward(current, 0);
+  // Two sets, the current one and the next, swapped by pointer.
+  StateSet first(words_);
+  StateSet second(words_);
+  StateSet* current = &first;
+  StateSet* next = &second;
+  current->Add(&closure_[static_cast<std::size_t>(boundaries_.front()) * words_]);
+  recordForward(*current, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    next.Clear();
-    for (std::size_t s = 0; s < stateCount; ++s) {
-      if (!current.Has(static_cast<int>(s))) continue;
+    next->Clear();
+    current->ForEach([&](std::size_t s) {
       const State& state = states_[s];
       for (int e = 0; e < state.edgeCount; ++e) {
         ++steps;
-        if (Accepts(state.edges[e], text[i])) next.Set(state.edges[e].target);
+        if (Accepts(state.edges[e], text[i])) {
+          next->Add(&closure_[static_cast<std::size_t>(state.edges[e].target) * words_]);
+        }
       }
-    }
-    closeForward(next);
+    });
     std::swap(current, next);
-    if (current.Empty()) return false;
-    recordForward(current, i + 1);
+    if (current->Empty()) return false;
+    recordForward(*current, i + 1);
   }
-  if (!current.Has(boundaries_.back())) return false;
+  if (!current->Has(static_cast<std::size_t>(boundaries_.back()))) return false;
   if (values == nullptr) return true;
 
   // Backwards: states from which the rest of the text can be read to the end.
-  std::vector<int> liveCount(boundaryCount, 0);
-  std::vector<std::size_t> livePosition(boundaryCount, 0);
-  auto closeBackward = [&](StateSet& set) {
-    for (std::size_t s = stateCount; s-- > 0;) {
-      const int epsilon = states_[s].epsilon;
-      if (epsilon >= 0 && set.Has(epsilon)) set.Set(static_cast<int>(s));
-    }
-  };
+  boost::container::small_vector<int, 16> liveCount(boundaryCount, 0);
+  boost::container::small_vector<std::size_t, 16> livePosition(boundaryCount, 0);
   auto recordLive = [&](const StateSet& set, std::size_t position) {
     for (std::size_t b = 0; b < boundaryCount; ++b) {
       const bool reached = (forward[position * boundaryWords + b / 64] >> (b % 64)) & 1u;
-      if (reached && set.Has(boundaries_[b]) && liveCount[b] < 2) {
+      if (reached && set.Has(static_cast<std::size_t>(boundaries_[b])) && liveCount[b] < 2) {
         ++liveCount[b];
         livePosition[b] = position;
       }
     }
   };
-  current.Clear();
-  current.Set(boundaries_.back());
-  closeBackward(current);
-  recordLive(current, n);
+  current->Clear();
+  current->Add(&coClosure_[static_cast<std::size_t>(boundaries_.back()) * words_]);
+  recordLive(*current, n);
   for (std::size_t i = n; i-- > 0;) {
-    next.Clear();
-    for (std::size_t s = 0; s < stateCount; ++s) {
-      const State& state = states_[s];
-      for (int e = 0; e < state.edgeCount; ++e) {
+    next->Clear();
+    current->ForEach([&](std::size_t t) {
+      for (std::size_t k = incomingBegin_[t]; k < incomingBegin_[t + 1]; ++k) {
+        const auto [source, edge] = incoming_[k];
         ++steps;
-        if (current.Has(state.edges[e].target) && Accepts(state.edges[e], text[i])) {
-          next.Set(static_cast<int>(s));
+        if (Accepts(states_[static_cast<std::size_t>(source)].edges[edge], text[i])) {
+          next->Add(&coClosure_[static_cast<std::size_t>(source) * words_]);
         }
       }
-    }
-    closeBackward(next);
+    });
     std::swap(current, next);
-    recordLive(current, i);
+    recordLive(*current, i);
   }
 
   values->clear();

@@ -82,6 +82,7 @@ class NamePattern {
   static bool Accepts(const Edge& edge, char c);
   void AddEdge(int from, CharClass type, char c, int to);
   int AddState();
+  void PrecomputeClosures();
   bool ReadLiteral(std::string_view text, std::uint64_t& steps) const;
   bool ReadFramed(std::string_view text, std::vector<ReadValue>* values,
                   std::uint64_t& steps) const;
@@ -93,6 +94,14 @@ class NamePattern {
   Shape shape_ = Shape::kLiteral;
   std::vector<State> states_;
   std::vector<int> boundaries_;  // state before piece i; the last one accepts
+  std::size_t words_ = 0;        // 64-bit words of a set of states
+  // Per state, `words_` words each: the states its epsilons reach (itself
+  // included), and the states whose epsilons reach it (itself included).
+  std::vector<std::uint64_t> closure_;
+  std::vector<std::uint64_t> coClosure_;
+  // The edges into each state: incoming_[incomingBegin_[t] .. incomingBegin_[t+1]).
+  std::vector<std::pair<int, int>> incoming_;  // source state, edge index
+  std::vector<std::size_t> incomingBegin_;
 };
 
 }  // namespace detail

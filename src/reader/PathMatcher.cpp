@@ -66,7 +66,7 @@ boost::container::small_vector<std::string_view, 16> Split(std::string_view path
 }
 
 // The number of a minor letter, 0 for none; -1 for a text that is no minor.
-int MinorNumber(const std::string& minor) {
+int MinorNumber(std::string_view minor) {
   if (minor.empty()) return 0;
   const char c = minor[0];
   if (c >= 'a' && c <= 'z') return c - 'a' + 1;
@@ -513,15 +513,14 @@ const std::string& PathMatcher::Separator() const { return layout_->separator; }
 // Whether a reader for the service pack the way gives would choose
 // `folderStruct`: with SPMINOR open, whether some minor would.
 bool PathMatcher::Layout::FolderStructAdmits(const Cursor::Way& way, int folderStruct) const {
-  const std::string* major = way.value(QueryKey::kSpMajor);
-  if (!ranged || major == nullptr) return true;
+  if (!ranged || !way.has(QueryKey::kSpMajor)) return true;
   FullVersion parsed;
-  parsed.SetStr(VF_SPMAJOR, *major);
+  parsed.SetStr(VF_SPMAJOR, std::string(way.value(QueryKey::kSpMajor)));
   const int majorNumber = parsed.Get(VF_SPMAJOR);
-  const std::string* minor = way.value(QueryKey::kSpMinor);
-  const int fixedMinor = minor ? MinorNumber(*minor) : -1;
+  const bool minorGiven = way.has(QueryKey::kSpMinor);
+  const int fixedMinor = minorGiven ? MinorNumber(way.value(QueryKey::kSpMinor)) : -1;
   for (int m = 0; m <= 26; ++m) {
-    if (minor != nullptr && m != fixedMinor) continue;
+    if (minorGiven && m != fixedMinor) continue;
     if (FindFolderStruct(*hierarchy, _SPVersion(majorNumber, m, 0, 0)) == folderStruct) return true;
   }
   return false;
@@ -531,8 +530,10 @@ bool PathMatcher::Layout::FolderStructAdmits(const Cursor::Way& way, int folderS
 // one that every filter on the way to the way's element admits.
 bool PathMatcher::Layout::Assign(Cursor::Way& way, int key, std::string_view text) const {
   const auto index = static_cast<std::size_t>(key);
-  if ((way.set_ >> index) & 1u) return way.values_[index] == text;
-  way.values_[index].assign(text.data(), text.size());
+  if (way.has(static_cast<QueryKey>(key))) return way.value(static_cast<QueryKey>(key)) == text;
+  way.begin_[index] = way.text_.size();
+  way.length_[index] = text.size();
+  way.text_.append(text.data(), text.size());
   way.set_ = static_cast<std::uint8_t>(way.set_ | (1u << index));
   for (const auto& [filterKey, checkValue] : nodes[way.node_].chainFilters) {
     if (filterKey == key && !detail::IsAlternativeOf(text, checkValue)) return false;
@@ -566,8 +567,8 @@ void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::si
   next.part_ = static_cast<std::uint16_t>(part + 1);
   next.complete_ = part + 1 == parts;
   if (part == 0 && target.ownFilterKey >= 0) {
-    const std::string* value = next.value(static_cast<QueryKey>(target.ownFilterKey));
-    if (value != nullptr && !detail::IsAlternativeOf(*value, target.ownFilter)) return;
+    const auto key = static_cast<QueryKey>(target.ownFilterKey);
+    if (next.has(key) && !detail::IsAlternativeOf(next.value(key), target.ownFilter)) return;
   }
   if (way.readsValues) {
     const std::vector<int>& keys = way.keys[part];
@@ -583,9 +584,9 @@ void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::si
       continue;
     }
     for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
-      const unsigned bit = 1u << k;
-      if ((known.set_ & bit) && (!(next.set_ & bit) || known.values_[k] != next.values_[k])) {
-        known.set_ = static_cast<std::uint8_t>(known.set_ & ~bit);
+      const auto key = static_cast<QueryKey>(k);
+      if (known.has(key) && (!next.has(key) || known.value(key) != next.value(key))) {
+        known.set_ = static_cast<std::uint8_t>(known.set_ & ~(1u << k));
       }
     }
     return;
@@ -653,16 +654,18 @@ std::vector<PathMatch> PathMatcher::Matches(const Cursor& at) const {
     std::size_t end = i + 1;
     for (; end < complete.size() && complete[end]->node_ == node; ++end) {
       for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
-        const unsigned bit = 1u << k;
-        if (!(complete[end]->set_ & bit) || complete[end]->values_[k] != complete[i]->values_[k]) {
-          agreed = static_cast<std::uint8_t>(agreed & ~bit);
+        const auto key = static_cast<QueryKey>(k);
+        if (!complete[end]->has(key) || complete[end]->value(key) != complete[i]->value(key)) {
+          agreed = static_cast<std::uint8_t>(agreed & ~(1u << k));
         }
       }
     }
     PathMatch match;
     match.element = &layout_->elements[node];
     for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
-      if ((agreed >> k) & 1u) match.keys.emplace(kQueryKeyNames[k], complete[i]->values_[k]);
+      if ((agreed >> k) & 1u) {
+        match.keys.emplace(kQueryKeyNames[k], complete[i]->value(static_cast<QueryKey>(k)));
+      }
     }
     matches.push_back(std::move(match));
     i = end;

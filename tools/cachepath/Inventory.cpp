@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <map>
-#include <memory>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -24,7 +25,7 @@ namespace cachepath {
 namespace {
 
 using OxInstallCommonUtils::IFolderStruct;
-using OxInstallCommonUtils::KeyMap;
+using OxInstallCommonUtils::kQueryKeyCount;
 using OxInstallCommonUtils::LayoutElement;
 using OxInstallCommonUtils::PathMatch;
 using OxInstallCommonUtils::PathMatcher;
@@ -33,10 +34,11 @@ using OxInstallCommonUtils::QueryKeyName;
 using Way = PathMatcher::Cursor::Way;
 
 constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t kNoValue = static_cast<std::uint32_t>(-1);
 constexpr std::size_t kProgressEvery = 1024;
 // The version keys: every query key but the OS name, as bits by QueryKey.
 constexpr unsigned kOsBit = 1u << static_cast<unsigned>(QueryKey::kOsName);
-constexpr unsigned kVersionBits = ((1u << OxInstallCommonUtils::kQueryKeyCount) - 1) & ~kOsBit;
+constexpr unsigned kVersionBits = ((1u << kQueryKeyCount) - 1) & ~kOsBit;
 
 // The version keys in the order versions are sorted and written.
 constexpr QueryKey kVersionOrder[] = {QueryKey::kVersion,  QueryKey::kBuild,
@@ -61,56 +63,49 @@ bool HoldsPayload(const LayoutElement& element) {
   return false;
 }
 
-unsigned VersionMask(const Way& way) {
-  unsigned mask = 0;
-  for (std::size_t k = 0; k < OxInstallCommonUtils::kQueryKeyCount; ++k) {
-    if (way.value(static_cast<QueryKey>(k)) != nullptr) mask |= 1u << k;
-  }
-  return mask & kVersionBits;
-}
+bool Has(unsigned mask, std::size_t key) { return (mask >> key) & 1u; }
+bool Within(unsigned inner, unsigned outer) { return (inner & outer) == inner; }
 
-// A version: values of the keys in `mask`.
+// Values of some version keys in one folder structure, each value an index
+// into the inventory's table of texts.
 struct Assignment {
   int folderStruct = 0;
   unsigned mask = 0;
-  std::array<std::string, OxInstallCommonUtils::kQueryKeyCount> values;
-};
+  std::array<std::uint32_t, kQueryKeyCount> values{};
 
-// The folder structure, the keys in `mask` and their values, as one text.
-template <class ValueOf>
-std::string Signature(int folderStruct, unsigned mask, ValueOf valueOf) {
-  std::string text = std::to_string(folderStruct);
-  text += ':';
-  text += std::to_string(mask);
-  for (std::size_t k = 0; k < OxInstallCommonUtils::kQueryKeyCount; ++k) {
-    if (!((mask >> k) & 1u)) continue;
-    const std::string& value = valueOf(k);
-    text += ':';
-    text += std::to_string(value.size());
-    text += '=';
-    text += value;
+  // The same keys and values, limited to `keys`.
+  Assignment Projected(unsigned keys) const {
+    Assignment projected = *this;
+    projected.mask = mask & keys;
+    for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
+      if (!Has(projected.mask, k)) projected.values[k] = kNoValue;
+    }
+    return projected;
   }
-  return text;
-}
-std::string Signature(int folderStruct, unsigned mask, const Way& way) {
-  return Signature(folderStruct, mask,
-                   [&](std::size_t k) -> const std::string& { return *way.value(static_cast<QueryKey>(k)); });
-}
-std::string Signature(int folderStruct, unsigned mask, const Assignment& assignment) {
-  return Signature(folderStruct, mask,
-                   [&](std::size_t k) -> const std::string& { return assignment.values[k]; });
-}
-
-// Orders version texts as numbers where both are numbers.
-bool ValueLess(const std::string& a, const std::string& b) {
-  char* endA = nullptr;
-  char* endB = nullptr;
-  const long long x = std::strtoll(a.c_str(), &endA, 10);
-  const long long y = std::strtoll(b.c_str(), &endB, 10);
-  const bool numbers = !a.empty() && !b.empty() && *endA == '\0' && *endB == '\0';
-  if (numbers && x != y) return x < y;
-  return a < b;
-}
+  bool operator==(const Assignment& other) const {
+    return folderStruct == other.folderStruct && mask == other.mask && values == other.values;
+  }
+};
+struct AssignmentHash {
+  std::size_t operator()(const Assignment& a) const {
+    std::size_t hash = std::hash<int>()(a.folderStruct) * 31 + a.mask;
+    for (std::uint32_t value : a.values) hash = hash * 1000003u ^ value;
+    return hash;
+  }
+};
+// An assignment at one element.
+struct AtElement {
+  Assignment assignment;
+  std::size_t element;
+  bool operator==(const AtElement& other) const {
+    return element == other.element && assignment == other.assignment;
+  }
+};
+struct AtElementHash {
+  std::size_t operator()(const AtElement& a) const {
+    return AssignmentHash()(a.assignment) * 131 + a.element;
+  }
+};
 
 class Inventory {
  public:
@@ -123,9 +118,10 @@ class Inventory {
 
   InventoryReport Run() {
     const PathMatcher::Cursor root = matcher_.Start(request_.root);
-    entries_.push_back({kNoEntry, request_.root, true});
+    entries_.push_back({kNoEntry, 0, request_.root, true});
+    directoryPaths_.push_back(request_.root);
     std::vector<std::size_t> above;
-    Descend(0, request_.root, root, above);
+    Descend(0, root, above);
     if (request_.progress) request_.progress(report_.entries);
     FindVersions();
     for (const Assignment& version : versions_) Report(version);
@@ -137,6 +133,7 @@ class Inventory {
  private:
   struct Entry {
     std::uint32_t parent;
+    std::uint32_t directoryPath;  // for a directory: its index in directoryPaths_
     std::string name;
     bool isDirectory;
   };
@@ -144,6 +141,7 @@ class Inventory {
     std::uint32_t entry;
     Way way;
     bool dropped = false;  // a reading of a directory that its entries do not bear out
+    Assignment assignment{};
   };
   // What a version expects for one OS name: the elements the reader resolves
   // each role to.
@@ -163,13 +161,24 @@ class Inventory {
     return false;
   }
 
+  std::string PathOf(std::uint32_t entry) const {
+    const Entry& e = entries_[entry];
+    if (e.isDirectory) return directoryPaths_[e.directoryPath];
+    const std::string& directory = directoryPaths_[entries_[e.parent].directoryPath];
+    std::string path;
+    path.reserve(directory.size() + 1 + e.name.size());
+    path += directory;
+    path += '/';
+    path += e.name;
+    return path;
+  }
+
   // Records the entry's readings and tells `parents` the elements they lie in;
   // walks a directory, keeping of its readings those that what lies below bears
   // out: SP16 under a download centre's build directory reads as a service
   // pack and as an OS name, and only the first has a HotfixConfiguration.xml
   // in it. A directory that bears out none keeps them all.
-  void Descend(std::uint32_t entry, const std::string& path, const PathMatcher::Cursor& cursor,
-               std::vector<std::size_t>& parents) {
+  void Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor, std::vector<std::size_t>& parents) {
     const std::size_t first = hits_.size();
     for (const Way& way : cursor.ways()) {
       if (way.complete() && way.element() != PathMatcher::Cursor::kNoElement) {
@@ -180,7 +189,7 @@ class Inventory {
     const std::size_t last = hits_.size();
     if (!entries_[entry].isDirectory) return;
     std::vector<std::size_t> below;
-    Walk(entry, path, cursor, AnyPayload(cursor), below);
+    Walk(entry, cursor, AnyPayload(cursor), below);
     auto borne = [&](const Hit& hit) {
       return std::find(below.begin(), below.end(), hit.way.element()) != below.end();
     };
@@ -188,14 +197,10 @@ class Inventory {
     for (std::size_t i = first; i < last; ++i) hits_[i].dropped = !borne(hits_[i]);
   }
 
-  std::string PathOf(std::uint32_t entry) const {
-    const Entry& e = entries_[entry];
-    if (e.parent == kNoEntry) return e.name;
-    return PathOf(e.parent) + "/" + e.name;
-  }
-
-  void Walk(std::uint32_t directory, const std::string& path, const PathMatcher::Cursor& cursor,
-            bool payload, std::vector<std::size_t>& parents) {
+  void Walk(std::uint32_t directory, const PathMatcher::Cursor& cursor, bool payload,
+            std::vector<std::size_t>& parents) {
+    // A copy: directoryPaths_ grows below.
+    const std::string path = directoryPaths_[entries_[directory].directoryPath];
     std::vector<OxInstallCommonUtils::filedata> listed;
     if (!OxInstallCommonUtils::GetListOfFiles(*request_.log, listed, path)) {
       report_.unreadable.push_back(path);
@@ -205,15 +210,20 @@ class Inventory {
         request_.progress(report_.entries);
       }
       const auto kind = item.isDirectory ? PathMatcher::Kind::kDirectory : PathMatcher::Kind::kFile;
-      PathMatcher::Cursor next = matcher_.Step(cursor, item.name, kind);
+      const PathMatcher::Cursor next = matcher_.Step(cursor, item.name, kind);
       if (next.empty()) {
         Unmatched(path, item, cursor, payload);
         continue;
       }
       ++report_.matched;
       const auto index = static_cast<std::uint32_t>(entries_.size());
-      entries_.push_back({directory, std::move(item.name), item.isDirectory});
-      Descend(index, path + "/" + entries_[index].name, next, parents);
+      std::uint32_t own = 0;
+      if (item.isDirectory) {
+        own = static_cast<std::uint32_t>(directoryPaths_.size());
+        directoryPaths_.push_back(path + "/" + item.name);
+      }
+      entries_.push_back({directory, own, std::move(item.name), item.isDirectory});
+      Descend(index, next, parents);
     }
   }
 
@@ -232,106 +242,136 @@ class Inventory {
     report_.strays.push_back({path, item.isDirectory, wrongKind});
   }
 
-  // The versions: the most specific sets of version keys that entries show.
-  // A set that agrees with a larger one is part of it.
+  std::uint32_t Intern(std::string_view text) {
+    auto known = valueIds_.find(text);
+    if (known != valueIds_.end()) return known->second;
+    texts_.emplace_back(text);
+    const auto id = static_cast<std::uint32_t>(texts_.size() - 1);
+    valueIds_.emplace(texts_.back(), id);
+    return id;
+  }
+
+  // The version keys of a hit, with interned values. Consecutive hits mostly
+  // share them (the files of one directory), so the last one is reused.
+  Assignment AssignmentOf(const Hit& hit, const Hit* previous) {
+    const int folderStruct = matcher_.Elements()[hit.way.element()].folderStruct;
+    if (previous != nullptr &&
+        matcher_.Elements()[previous->way.element()].folderStruct == folderStruct) {
+      bool same = true;
+      for (std::size_t k = 0; k < kQueryKeyCount && same; ++k) {
+        if (!Has(kVersionBits, k)) continue;
+        const auto key = static_cast<QueryKey>(k);
+        same = hit.way.has(key) == previous->way.has(key) && hit.way.value(key) == previous->way.value(key);
+      }
+      if (same) return previous->assignment;
+    }
+    Assignment assignment;
+    assignment.folderStruct = folderStruct;
+    for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
+      const auto key = static_cast<QueryKey>(k);
+      if (Has(kVersionBits, k) && hit.way.has(key)) {
+        assignment.mask |= 1u << k;
+        assignment.values[k] = Intern(hit.way.value(key));
+      } else {
+        assignment.values[k] = kNoValue;
+      }
+    }
+    return assignment;
+  }
+
+  // The versions: the most specific sets of version keys that entries show,
+  // joined where branches carry different keys of one version.
   void FindVersions() {
-    std::unordered_map<std::string, Assignment> distinct;
-    for (const Hit& hit : hits_) {
+    std::unordered_set<Assignment, AssignmentHash> distinct;
+    const Hit* previous = nullptr;
+    for (Hit& hit : hits_) {
       if (hit.dropped) continue;
-      const int folderStruct = matcher_.Elements()[hit.way.element()].folderStruct;
-      const unsigned mask = VersionMask(hit.way);
-      masks_[folderStruct].insert(mask);
-      elementMasks_[hit.way.element()].insert(mask);
-      const std::string signature = Signature(folderStruct, mask, hit.way);
-      hitsBySignature_[signature + "#" + std::to_string(hit.way.element())].push_back(&hit);
-      if (const std::string* os = OsOf(hit.way)) osBySignature_[signature].insert(*os);
-      if (distinct.count(signature) != 0) continue;
-      Assignment assignment;
-      assignment.folderStruct = folderStruct;
-      assignment.mask = mask;
-      for (std::size_t k = 0; k < OxInstallCommonUtils::kQueryKeyCount; ++k) {
-        if ((mask >> k) & 1u) assignment.values[k] = *hit.way.value(static_cast<QueryKey>(k));
+      hit.assignment = AssignmentOf(hit, previous);
+      previous = &hit;
+      const Assignment& assignment = hit.assignment;
+      masks_[assignment.folderStruct].insert(assignment.mask);
+      elementMasks_[hit.way.element()].insert(assignment.mask);
+      hitsAt_[{assignment, hit.way.element()}].push_back(&hit);
+      const std::string_view os = OsOf(hit.way);
+      if (os.data() != nullptr) {
+        std::set<std::string, std::less<>>& names = osNames_[assignment];
+        if (names.find(os) == names.end()) names.emplace(os);
       }
-      distinct.emplace(signature, std::move(assignment));
+      distinct.insert(assignment);
     }
-    versions_ = Maximal(std::move(distinct));
-    // Branches that carry different keys of one version (the download
-    // centre's updates name no transaction id, its media no update pack) join
-    // where they agree, until no two versions can.
+    versions_ = Maximal(std::vector<Assignment>(distinct.begin(), distinct.end()));
+    // The download centre's updates name no transaction id, its media no
+    // update pack: such branches join where they agree, until no two can.
     for (;;) {
-      std::unordered_map<std::string, Assignment> joined = Joins();
-      if (joined.empty()) break;
-      for (Assignment& version : versions_) {
-        joined.emplace(Signature(version.folderStruct, version.mask, version), std::move(version));
-      }
-      versions_ = Maximal(std::move(joined));
+      std::vector<Assignment> joins = Joins();
+      if (joins.empty()) break;
+      joins.insert(joins.end(), versions_.begin(), versions_.end());
+      versions_ = Maximal(std::move(joins));
     }
-    std::sort(versions_.begin(), versions_.end(), [](const Assignment& a, const Assignment& b) {
+    std::sort(versions_.begin(), versions_.end(), [this](const Assignment& a, const Assignment& b) {
       if (a.folderStruct != b.folderStruct) return a.folderStruct < b.folderStruct;
       for (QueryKey key : kVersionOrder) {
         const auto k = static_cast<std::size_t>(key);
-        const bool hasA = (a.mask >> k) & 1u;
-        const bool hasB = (b.mask >> k) & 1u;
-        if (hasA != hasB) return hasB;
-        if (hasA && a.values[k] != b.values[k]) return ValueLess(a.values[k], b.values[k]);
+        if (Has(a.mask, k) != Has(b.mask, k)) return Has(b.mask, k);
+        if (Has(a.mask, k) && a.values[k] != b.values[k]) return ValueLess(texts_[a.values[k]], texts_[b.values[k]]);
       }
       return false;
     });
   }
 
+  // Orders version texts as numbers where both are numbers.
+  static bool ValueLess(const std::string& a, const std::string& b) {
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const long long x = std::strtoll(a.c_str(), &endA, 10);
+    const long long y = std::strtoll(b.c_str(), &endB, 10);
+    const bool numbers = !a.empty() && !b.empty() && *endA == '\0' && *endB == '\0';
+    if (numbers && x != y) return x < y;
+    return a < b;
+  }
+
   // The assignments that agree with no larger one.
-  std::vector<Assignment> Maximal(std::unordered_map<std::string, Assignment> all) {
-    std::vector<std::pair<std::string, Assignment>> ordered(all.begin(), all.end());
-    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-      const int bitsA = __builtin_popcount(a.second.mask);
-      const int bitsB = __builtin_popcount(b.second.mask);
-      return bitsA != bitsB ? bitsA > bitsB : a.first < b.first;
+  static std::vector<Assignment> Maximal(std::vector<Assignment> all) {
+    std::sort(all.begin(), all.end(), [](const Assignment& a, const Assignment& b) {
+      return __builtin_popcount(a.mask) > __builtin_popcount(b.mask);
     });
     std::set<unsigned> masks;
-    for (const auto& [signature, assignment] : ordered) masks.insert(assignment.mask);
-    std::unordered_set<std::string> covered;
+    for (const Assignment& assignment : all) masks.insert(assignment.mask);
+    std::unordered_set<Assignment, AssignmentHash> covered;
     std::vector<Assignment> kept;
-    for (auto& [signature, assignment] : ordered) {
-      if (covered.count(signature) != 0) continue;
+    for (const Assignment& assignment : all) {
+      if (covered.count(assignment) != 0) continue;
       for (unsigned mask : masks) {
-        if ((mask & assignment.mask) == mask) {
-          covered.insert(Signature(assignment.folderStruct, mask, assignment));
-        }
+        if (Within(mask, assignment.mask)) covered.insert(assignment.Projected(mask));
       }
-      kept.push_back(std::move(assignment));
+      kept.push_back(assignment);
     }
     return kept;
   }
 
   // Every join of two versions that agree on the keys they share and that
-  // neither holds the other; none when there is no such pair.
-  std::unordered_map<std::string, Assignment> Joins() const {
-    std::unordered_map<std::string, Assignment> joins;
-    // Versions by structure and mask, to pair masks rather than versions.
+  // neither holds the other.
+  std::vector<Assignment> Joins() const {
+    std::vector<Assignment> joins;
     std::map<std::pair<int, unsigned>, std::vector<const Assignment*>> groups;
-    for (const Assignment& version : versions_) {
-      groups[{version.folderStruct, version.mask}].push_back(&version);
-    }
+    for (const Assignment& version : versions_) groups[{version.folderStruct, version.mask}].push_back(&version);
     for (const auto& [keyA, groupA] : groups) {
       for (const auto& [keyB, groupB] : groups) {
         const unsigned a = keyA.second;
         const unsigned b = keyB.second;
-        if (keyA.first != keyB.first || a >= b || (a & b) == a || (a & b) == b) continue;
-        const unsigned common = a & b;
-        std::unordered_map<std::string, std::vector<const Assignment*>> byCommon;
-        for (const Assignment* version : groupB) {
-          byCommon[Signature(version->folderStruct, common, *version)].push_back(version);
-        }
+        if (keyA.first != keyB.first || a >= b || Within(a, b) || Within(b, a)) continue;
+        std::unordered_map<Assignment, std::vector<const Assignment*>, AssignmentHash> byCommon;
+        for (const Assignment* version : groupB) byCommon[version->Projected(a & b)].push_back(version);
         for (const Assignment* left : groupA) {
-          auto partners = byCommon.find(Signature(left->folderStruct, common, *left));
+          auto partners = byCommon.find(left->Projected(a & b));
           if (partners == byCommon.end()) continue;
           for (const Assignment* right : partners->second) {
             Assignment join = *left;
             join.mask = a | b;
-            for (std::size_t k = 0; k < OxInstallCommonUtils::kQueryKeyCount; ++k) {
-              if ((b >> k) & 1u) join.values[k] = right->values[k];
+            for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
+              if (Has(b, k)) join.values[k] = right->values[k];
             }
-            joins.emplace(Signature(join.folderStruct, join.mask, join), std::move(join));
+            joins.push_back(join);
           }
         }
       }
@@ -340,17 +380,17 @@ class Inventory {
   }
 
   // The OS name an entry shows: read from its path, or the one name its
-  // filters admit.
-  const std::string* OsOf(const Way& way) const {
-    if (const std::string* os = way.value(QueryKey::kOsName)) return os;
+  // filters admit; a null view when it shows none.
+  std::string_view OsOf(const Way& way) const {
+    if (way.has(QueryKey::kOsName)) return way.value(QueryKey::kOsName);
     const auto& admitted = matcher_.Elements()[way.element()].admitted;
     auto names = admitted.find("OSNAME");
-    if (names != admitted.end() && names->second.size() == 1) return &names->second.front();
-    return nullptr;
+    if (names != admitted.end() && names->second.size() == 1) return names->second.front();
+    return std::string_view();
   }
 
   bool OsAdmits(const Way& way, const std::string& os) const {
-    if (const std::string* own = way.value(QueryKey::kOsName)) return *own == os;
+    if (way.has(QueryKey::kOsName)) return way.value(QueryKey::kOsName) == os;
     const auto& admitted = matcher_.Elements()[way.element()].admitted;
     auto names = admitted.find("OSNAME");
     if (names == admitted.end()) return true;
@@ -360,12 +400,12 @@ class Inventory {
 
   // The version a query asks for: the keys found, 0 elsewhere; a service-pack
   // major of 1 where none was found, so that the query sets the version keys.
-  static FullVersion QueryVersion(const Assignment& version) {
+  FullVersion QueryVersion(const Assignment& version) const {
     FullVersion query;
     for (QueryKey key : kVersionOrder) {
       const auto k = static_cast<std::size_t>(key);
-      if (!((version.mask >> k) & 1u)) continue;
-      const std::string& value = version.values[k];
+      if (!Has(version.mask, k)) continue;
+      const std::string& value = texts_[version.values[k]];
       switch (key) {
         case QueryKey::kVersion: query.SetStr(VF_VERSION, value); break;
         case QueryKey::kBuild: query.SetStr(VF_BUILD, value); break;
@@ -379,7 +419,7 @@ class Inventory {
         default: break;
       }
     }
-    if (!((version.mask >> static_cast<unsigned>(QueryKey::kSpMajor)) & 1u)) query.Set(VF_SPMAJOR, 1);
+    if (!Has(version.mask, static_cast<std::size_t>(QueryKey::kSpMajor))) query.Set(VF_SPMAJOR, 1);
     return query;
   }
 
@@ -433,9 +473,8 @@ class Inventory {
   const std::vector<Expected>& ExpectedElements(const IFolderStruct& reader, int folderStruct,
                                                 const std::string& os, const FullVersion& query) {
     const auto key = std::make_pair(folderStruct, os);
-    const bool versionFilters = VersionFilters(folderStruct);
     auto known = expected_.find(key);
-    if (known != expected_.end() && !versionFilters) return known->second;
+    if (known != expected_.end() && !VersionFilters(folderStruct)) return known->second;
     std::vector<Expected>& expected = expected_[key];
     expected.clear();
     std::set<std::pair<bool, std::int64_t>> roles;
@@ -469,10 +508,9 @@ class Inventory {
     auto masks = elementMasks_.find(element);
     if (masks == elementMasks_.end()) return nullptr;
     for (unsigned mask : masks->second) {
-      if ((mask & version.mask) != mask) continue;
-      auto hits = hitsBySignature_.find(Signature(version.folderStruct, mask, version) + "#" +
-                                        std::to_string(element));
-      if (hits == hitsBySignature_.end()) continue;
+      if (!Within(mask, version.mask)) continue;
+      auto hits = hitsAt_.find({version.Projected(mask), element});
+      if (hits == hitsAt_.end()) continue;
       for (const Hit* hit : hits->second) {
         if (OsAdmits(hit->way, os)) return hit;
       }
@@ -485,9 +523,9 @@ class Inventory {
     auto masks = masks_.find(version.folderStruct);
     if (masks == masks_.end()) return names;
     for (unsigned mask : masks->second) {
-      if ((mask & version.mask) != mask) continue;
-      auto found = osBySignature_.find(Signature(version.folderStruct, mask, version));
-      if (found != osBySignature_.end()) names.insert(found->second.begin(), found->second.end());
+      if (!Within(mask, version.mask)) continue;
+      auto found = osNames_.find(version.Projected(mask));
+      if (found != osNames_.end()) names.insert(found->second.begin(), found->second.end());
     }
     return names;
   }
@@ -497,7 +535,7 @@ class Inventory {
     out.folderStruct = version.folderStruct;
     for (QueryKey key : kVersionOrder) {
       const auto k = static_cast<std::size_t>(key);
-      if ((version.mask >> k) & 1u) out.keys.emplace(QueryKeyName(key), version.values[k]);
+      if (Has(version.mask, k)) out.keys.emplace(QueryKeyName(key), texts_[version.values[k]]);
     }
     std::set<std::string> names;
     if (request_.osGiven) {
@@ -530,7 +568,7 @@ class Inventory {
       }
       const LayoutElement& element = matcher_.Elements()[want.element];
       const bool determined = std::all_of(element.pathKeys.begin(), element.pathKeys.end(), [&](QueryKey key) {
-        return key == QueryKey::kOsName || ((version.mask >> static_cast<unsigned>(key)) & 1u);
+        return key == QueryKey::kOsName || Has(version.mask, static_cast<std::size_t>(key));
       });
       if (!determined) {
         row.undetermined.push_back({want.isFile, want.role, std::string()});
@@ -554,13 +592,18 @@ class Inventory {
   const PathMatcher& matcher_;
   InventoryReport report_;
   std::vector<Entry> entries_;
+  std::vector<std::string> directoryPaths_;
   std::vector<Hit> hits_;
   std::unordered_set<std::string> wrongKindPaths_;
+  // Every value text once (a deque: the map's views into it stay valid);
+  // assignments hold their indices.
+  std::deque<std::string> texts_;
+  std::unordered_map<std::string_view, std::uint32_t> valueIds_;
   std::vector<Assignment> versions_;
   std::map<int, std::set<unsigned>> masks_;
   std::unordered_map<std::size_t, std::set<unsigned>> elementMasks_;
-  std::unordered_map<std::string, std::vector<const Hit*>> hitsBySignature_;
-  std::unordered_map<std::string, std::set<std::string>> osBySignature_;
+  std::unordered_map<AtElement, std::vector<const Hit*>, AtElementHash> hitsAt_;
+  std::unordered_map<Assignment, std::set<std::string, std::less<>>, AssignmentHash> osNames_;
   std::map<int, IFolderStruct*> readers_;
   std::map<std::pair<int, std::string>, std::vector<Expected>> expected_;
 };
