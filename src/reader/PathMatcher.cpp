@@ -105,7 +105,8 @@ struct Node {
   std::vector<std::pair<int, std::string>> chainFilters;
 };
 
-struct PathMatcher::Layout {
+// Internal: hidden, though the class around it is exported.
+struct __attribute__((visibility("hidden"))) PathMatcher::Layout {
   const CacheHierarchy* hierarchy = nullptr;
   std::string separator;
   std::vector<LayoutElement> elements;
