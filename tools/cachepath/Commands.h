@@ -16,12 +16,12 @@ void AddLayoutCommands(CLI::App& app);
 void AddVersionCommands(CLI::App& app);
 /// locate, table: the folder-structure reader's answers.
 void AddLocateCommands(CLI::App& app);
-/// find, read: the directory search and the XML file reader.
-void AddFileCommands(CLI::App& app);
 /// which: what paths are in a layout.
 void AddWhichCommand(CLI::App& app);
 /// inventory: what a cache on disk holds.
 void AddInventoryCommand(CLI::App& app);
+/// find, read: the directory search and the XML file reader.
+void AddFileCommands(CLI::App& app);
 
 }  // namespace cachepath
 

@@ -67,9 +67,9 @@ int Run(int argc, char** argv) {
   AddLayoutCommands(app);
   AddVersionCommands(app);
   AddLocateCommands(app);
-  AddFileCommands(app);
   AddWhichCommand(app);
   AddInventoryCommand(app);
+  AddFileCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
