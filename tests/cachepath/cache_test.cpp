@@ -240,6 +240,15 @@ TEST_F(CacheTool, InventoryOfADamagedSideBySideCache) {
   EXPECT_THAT(text.out, ::testing::HasSubstr("  " + cuHotfixes + " (a file where the layout has a directory)\n"));
 }
 
+// A cache with nothing versioned in it holds no version: exit 1.
+TEST_F(CacheTool, InventoryOfAnEmptyCache) {
+  fs::create_directories(root / "OxMedia");
+  const json empty = Inventory({}, 1, "local-sbs");
+  EXPECT_THAT(empty.at("versions"), IsEmpty());
+  EXPECT_EQ(empty.at("summary").at("matched"), 1);
+  EXPECT_THAT(empty.at("strays"), IsEmpty());
+}
+
 // The download centre keeps the updates of a service pack under a directory
 // without transaction and revision ids: those entries belong to every media
 // version they agree with. A version without update packs leaves their roles

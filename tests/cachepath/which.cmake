@@ -24,3 +24,6 @@ cachepath_case(inventory_without_root err "^cachepath: --root DIR is required: t
   inventory)
 cachepath_case(inventory_missing_root err "^cachepath: ${CMAKE_CURRENT_BINARY_DIR}/no-such-cache: No such file or directory\nrc=2\n$"
   inventory --root ${CMAKE_CURRENT_BINARY_DIR}/no-such-cache)
+# A trailing separator on --root is dropped, as a shell's completion adds one.
+cachepath_case(which_root_with_separator out "^/var/cache/OxMedia\n  directory FolderStruct\\[0\\]/Directory\\[0\\]/Directory\\[0\\]\n.*rc=0\n$"
+  which OxMedia --root /var/cache/)

@@ -308,6 +308,11 @@ class Inventory {
       joins.insert(joins.end(), versions_.begin(), versions_.end());
       versions_ = Maximal(std::move(joins));
     }
+    // Entries that show no version key (the media root) belong to every
+    // version; alone they make none.
+    versions_.erase(std::remove_if(versions_.begin(), versions_.end(),
+                                   [](const Assignment& a) { return a.mask == 0; }),
+                    versions_.end());
     std::sort(versions_.begin(), versions_.end(), [this](const Assignment& a, const Assignment& b) {
       if (a.folderStruct != b.folderStruct) return a.folderStruct < b.folderStruct;
       for (QueryKey key : kVersionOrder) {

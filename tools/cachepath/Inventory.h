@@ -45,7 +45,8 @@ struct InventoryRow {
   bool complete() const { return resolved && missing.empty() && wrongKind.empty(); }
 };
 
-/// One version found: the most specific set of version keys that entries show.
+/// One version found: the most specific set of version keys that entries show
+/// (at least one key).
 struct InventoryVersion {
   int folderStruct = 0;
   OxInstallCommonUtils::KeyMap keys;  ///< VERSION, BUILD, SPMAJOR, ... as the paths write them

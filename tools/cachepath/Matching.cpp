@@ -6,7 +6,6 @@
 #include "Layouts.h"
 #include "Roles.h"
 
-#include <stdexcept>
 
 namespace cachepath {
 
@@ -16,17 +15,21 @@ using OxInstallCommonUtils::LayoutElement;
 MatchSource::MatchSource(const ReaderOptions& options, const std::string& separator)
     : log_(options.logFile, options.logLevel) {
   if (options.root.empty()) Fail(kUsage, "--root DIR is required: the media root the paths lie in");
-  keys_ = ReaderKeys(options);
+  if (separator.empty()) Fail(kUsage, "--separator must not be empty: paths are cut into names at it");
+  ReaderOptions normalised = options;
+  std::string& root = normalised.root;
+  while (root.size() > separator.size() &&
+         root.compare(root.size() - separator.size(), separator.size(), separator) == 0) {
+    root.erase(root.size() - separator.size());
+  }
+  root_ = root;
+  keys_ = ReaderKeys(normalised);
   std::string origin;
-  hierarchy_ = LoadHierarchy(options, log_, origin);
+  hierarchy_ = LoadHierarchy(normalised, log_, origin);
   layout_ = options.layoutFile.empty()
                 ? FindLayout(options.layout.empty() ? "local-sbs" : options.layout).name
                 : options.layoutFile;
-  try {
-    matcher_ = std::make_unique<OxInstallCommonUtils::PathMatcher>(*hierarchy_, keys_, separator);
-  } catch (const std::invalid_argument&) {
-    Fail(kUsage, "--separator must not be empty: paths are cut into names at it");
-  }
+  matcher_ = std::make_unique<OxInstallCommonUtils::PathMatcher>(*hierarchy_, keys_, separator);
 }
 
 std::string VersionText(const KeyMap& keys, int& revision) {

@@ -20,10 +20,13 @@ namespace cachepath {
 class MatchSource {
  public:
   /// Fails with kUsage without --root, with an empty separator, or on a bad
-  /// option value; with kFailure when the layout does not decode.
+  /// option value; with kFailure when the layout does not decode. Trailing
+  /// separators of --root are dropped, as a shell's completion adds one.
   MatchSource(const ReaderOptions& options, const std::string& separator);
 
   Log& log() { return log_; }
+  /// --root without trailing separators (the MEDIAROOT key).
+  const std::string& root() const { return root_; }
   /// The bare layout name, such as local-sbs, or the layout file's path.
   const std::string& layout() const { return layout_; }
   UpdatePatches::CacheHierarchy& hierarchy() { return *hierarchy_; }
@@ -33,6 +36,7 @@ class MatchSource {
 
  private:
   Log log_;
+  std::string root_;
   std::string layout_;
   std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;
   OxInstallCommonUtils::KeyMap keys_;

@@ -75,7 +75,7 @@ nlohmann::ordered_json Json(const InventoryReport& report, const MatchSource& so
                             const InventoryOptions& options) {
   nlohmann::ordered_json out;
   out["layout"] = source.layout();
-  out["root"] = options.reader.root;
+  out["root"] = source.root();
   out["os"] = options.osOption->count() ? nlohmann::ordered_json(options.reader.os) : nlohmann::ordered_json();
   std::size_t complete = 0;
   nlohmann::ordered_json versions = nlohmann::ordered_json::array();
@@ -133,7 +133,7 @@ void PrintRoles(const char* label, const std::vector<RolePath>& roles) {
 
 void PrintText(const InventoryReport& report, const MatchSource& source,
                const InventoryOptions& options) {
-  std::cout << "layout " << source.layout() << ", root " << options.reader.root << ": "
+  std::cout << "layout " << source.layout() << ", root " << source.root() << ": "
             << report.versions.size() << " version(s), " << report.strays.size() << " stray(s); "
             << report.entries << " entries, " << report.matched << " in the layout, "
             << report.unlisted << " unlisted in payload directories\n";
@@ -180,13 +180,13 @@ void PrintText(const InventoryReport& report, const MatchSource& source,
 
 void Run(InventoryOptions& options) {
   MatchSource source(options.reader, "/");
-  RequireReadableDirectory(options.reader.root);
+  RequireReadableDirectory(source.root());
   Progress progress;
   InventoryRequest request;
   request.matcher = &source.matcher();
   request.hierarchy = &source.hierarchy();
   request.keys = source.keys();
-  request.root = options.reader.root;
+  request.root = source.root();
   request.os = options.reader.os;
   request.osGiven = options.osOption->count() > 0;
   request.log = &source.log().get();

@@ -93,7 +93,7 @@ void Which(WhichOptions& options) {
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::vector<std::string> missing;
   for (const std::string& given : options.paths) {
-    const std::string path = Resolve(given, options.reader.root, options.reader.separator);
+    const std::string path = Resolve(given, source.root(), options.reader.separator);
     const std::vector<PathMatch> matches = matcher.Match(path);
     if (matches.empty()) missing.push_back(path);
     if (options.json) {
@@ -111,14 +111,14 @@ void Which(WhichOptions& options) {
   if (options.json) {
     nlohmann::ordered_json out;
     out["layout"] = source.layout();
-    out["root"] = options.reader.root;
+    out["root"] = source.root();
     out["separator"] = options.reader.separator;
     out["paths"] = std::move(results);
     WriteJson(std::cout, out);
   }
   for (const std::string& path : missing) {
     std::cerr << "cachepath: " << path << " is not in layout " << source.layout() << " under "
-              << options.reader.root << '\n';
+              << source.root() << '\n';
   }
   if (!missing.empty()) Fail(kFailure, "");
 }
