@@ -16,15 +16,18 @@
 #include "support/Layouts.h"
 #include "support/ScratchDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +109,25 @@ class Tree {
   std::size_t entries_ = 0;
 };
 
+// User and system CPU time of the process so far, in milliseconds.
+struct CpuTime {
+  double user;
+  double system;
+};
+CpuTime Now() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+// Reports the CPU time per iteration spent in user code and in the kernel.
+void CountCpu(benchmark::State& state, const CpuTime& before) {
+  const CpuTime after = Now();
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["user_ms"] = (after.user - before.user) / iterations;
+  state.counters["sys_ms"] = (after.system - before.system) / iterations;
+}
+
 Tree& TheTree() {
   static Tree tree;
   return tree;
@@ -131,10 +153,12 @@ std::size_t WalkAndStat(const std::string& directory) {
 
 void PlainWalkAndStat(benchmark::State& state) {
   Tree& tree = TheTree();
+  const CpuTime before = Now();
   for (auto _ : state) {
     const std::size_t count = WalkAndStat(tree.root());
     if (count != tree.entries()) throw std::runtime_error("the walk missed entries");
   }
+  CountCpu(state, before);
   state.counters["entries"] = static_cast<double>(tree.entries());
 }
 
@@ -143,6 +167,7 @@ void Inventory(benchmark::State& state) {
   EvDebug log;
   const OxInstallCommonUtils::KeyMap keys = {{"MEDIAROOT", tree.root()}};
   std::size_t versions = 0;
+  const CpuTime before = Now();
   for (auto _ : state) {
     const PathMatcher matcher(tree.hierarchy(), keys, "/");
     cachepath::InventoryRequest request;
@@ -157,11 +182,17 @@ void Inventory(benchmark::State& state) {
     }
     versions = report.versions.size();
   }
+  CountCpu(state, before);
   state.counters["entries"] = static_cast<double>(tree.entries());
   state.counters["versions"] = static_cast<double>(versions);
 }
 
-BENCHMARK(PlainWalkAndStat)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Inventory)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The machine is shared: run with --benchmark_repetitions=N and
+// --benchmark_enable_random_interleaving=true, and compare the minima (what
+// each costs when nothing else runs) as well as the medians.
+double Min(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK(PlainWalkAndStat)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
+BENCHMARK(Inventory)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 
 }  // namespace

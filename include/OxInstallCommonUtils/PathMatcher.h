@@ -207,6 +207,10 @@ class OXICU_API PathMatcher {
   /// The cursor one component further: `name` is an entry of the directory
   /// `at` stands at, and may end at elements of `kind`.
   Cursor Step(const Cursor& at, std::string_view name, Kind kind, Cost* cost = nullptr) const;
+  /// The same into `next` (not `at`), whose storage is reused: a walk that
+  /// steps to every entry of a directory allocates once.
+  void Step(const Cursor& at, std::string_view name, Kind kind, Cursor& next,
+            Cost* cost = nullptr) const;
   /// The matches of a cursor's complete ways, as Match gives them.
   std::vector<PathMatch> Matches(const Cursor& at) const;
 

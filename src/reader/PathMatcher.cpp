@@ -90,6 +90,7 @@ struct Alternative {
   };
   Type type = Type::kPattern;
   bool readsValues = false;
+  std::size_t nameLength = 0;  // kFileName: the Name's length, a cheap first test
   std::vector<detail::NamePattern> parts;
   std::vector<std::vector<int>> keys;  // per part, the query key of each value piece
 };
@@ -126,8 +127,10 @@ struct __attribute__((visibility("hidden"))) PathMatcher::Layout {
   // Matching.
   void Advance(const Cursor& at, std::string_view name, Kind kind, Cost* cost,
                Cursor& out) const;
+  // `read` is scratch space for the values read, kept by the caller between tries.
   void Try(const Cursor::Way& from, std::size_t node, std::size_t alternative, std::size_t part,
-           std::string_view name, std::uint64_t& steps, Cursor& out) const;
+           std::string_view name, std::vector<detail::ReadValue>& read, std::uint64_t& steps,
+           Cursor& out) const;
   bool Assign(Cursor::Way& way, int key, std::string_view text) const;
   bool FolderStructAdmits(const Cursor::Way& way, int folderStruct) const;
 };
@@ -369,6 +372,7 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
     } else if (isFile) {
       Alternative fileName;
       fileName.type = Alternative::Type::kFileName;
+      fileName.nameLength = std::strlen(name);
       alternatives.push_back(std::move(fileName));
     } else {
       alternatives.push_back(Literal(name, separator));
@@ -546,17 +550,18 @@ bool PathMatcher::Layout::Assign(Cursor::Way& way, int key, std::string_view tex
 }
 
 void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::size_t alternative,
-                              std::size_t part, std::string_view name, std::uint64_t& steps,
+                              std::size_t part, std::string_view name,
+                              std::vector<detail::ReadValue>& read, std::uint64_t& steps,
                               Cursor& out) const {
   const Node& target = nodes[node];
   const Alternative& way = target.alternatives[alternative];
   ++steps;
   // A value is never read from a placeholder's spelling.
   if (way.readsValues && (target.isFile ? name == "*.*" || name.empty() : name == "*")) return;
-  std::vector<detail::ReadValue> read;
   if (way.type == Alternative::Type::kFileName) {
+    // Names of other lengths never compare equal, letter case aside.
     steps += name.size();
-    if (!IsItemMatch(*elements[node].file, std::string(name))) return;
+    if (name.size() != way.nameLength || !IsItemMatch(*elements[node].file, std::string(name))) return;
   } else if (!way.parts[part].Read(name, way.readsValues ? &read : nullptr, steps)) {
     return;
   }
@@ -592,19 +597,21 @@ void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::si
     }
     return;
   }
+  if (out.ways_.empty()) out.ways_.reserve(2);  // a second way is common; a third is rare
   out.ways_.push_back(std::move(next));
 }
 
 void PathMatcher::Layout::Advance(const Cursor& at, std::string_view name, Kind kind, Cost* cost,
                                   Cursor& out) const {
   std::uint64_t steps = 0;
+  std::vector<detail::ReadValue> read;
   const auto wants = [kind](bool isFile) {
     return (static_cast<int>(kind) & static_cast<int>(isFile ? Kind::kFile : Kind::kDirectory)) != 0;
   };
   for (const Cursor::Way& way : at.ways_) {
     if (way.node_ != Cursor::kNoElement && !way.complete_) {
       // Inside a name that spans components: only its next part.
-      if (wants(false)) Try(way, way.node_, way.alternative_, way.part_, name, steps, out);
+      if (wants(false)) Try(way, way.node_, way.alternative_, way.part_, name, read, steps, out);
       continue;
     }
     const std::vector<std::size_t>& candidates =
@@ -614,7 +621,7 @@ void PathMatcher::Layout::Advance(const Cursor& at, std::string_view name, Kind 
       // A name of several parts is a directory in each of them.
       if (!wants(node.isFile)) continue;
       for (std::size_t a = 0; a < node.alternatives.size(); ++a) {
-        Try(way, child, a, 0, name, steps, out);
+        Try(way, child, a, 0, name, read, steps, out);
       }
     }
   }
@@ -638,6 +645,12 @@ PathMatcher::Cursor PathMatcher::Step(const Cursor& at, std::string_view name, K
   Cursor next;
   layout_->Advance(at, name, kind, cost, next);
   return next;
+}
+
+void PathMatcher::Step(const Cursor& at, std::string_view name, Kind kind, Cursor& next,
+                       Cost* cost) const {
+  next.ways_.clear();
+  layout_->Advance(at, name, kind, cost, next);
 }
 
 std::vector<PathMatch> PathMatcher::Matches(const Cursor& at) const {

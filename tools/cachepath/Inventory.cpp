@@ -36,8 +36,10 @@ using Way = PathMatcher::Cursor::Way;
 constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
 constexpr std::uint32_t kNoValue = static_cast<std::uint32_t>(-1);
 constexpr std::size_t kProgressEvery = 1024;
+constexpr std::size_t kTypicalEntries = 16;  // room made for a directory's listing
 // The version keys: every query key but the OS name, as bits by QueryKey.
-constexpr unsigned kOsBit = 1u << static_cast<unsigned>(QueryKey::kOsName);
+constexpr std::size_t kOsKey = static_cast<std::size_t>(QueryKey::kOsName);
+constexpr unsigned kOsBit = 1u << kOsKey;
 constexpr unsigned kVersionBits = ((1u << kQueryKeyCount) - 1) & ~kOsBit;
 
 // The version keys in the order versions are sorted and written.
@@ -93,19 +95,10 @@ struct AssignmentHash {
     return hash;
   }
 };
-// An assignment at one element.
-struct AtElement {
-  Assignment assignment;
-  std::size_t element;
-  bool operator==(const AtElement& other) const {
-    return element == other.element && assignment == other.assignment;
-  }
-};
-struct AtElementHash {
-  std::size_t operator()(const AtElement& a) const {
-    return AssignmentHash()(a.assignment) * 131 + a.element;
-  }
-};
+// The key of an assignment at one element in the sorted index of hits.
+std::size_t KeyAt(std::size_t element, const Assignment& assignment) {
+  return AssignmentHash()(assignment) * 131 + element;
+}
 
 class Inventory {
  public:
@@ -120,8 +113,7 @@ class Inventory {
     const PathMatcher::Cursor root = matcher_.Start(request_.root);
     entries_.push_back({kNoEntry, 0, request_.root, true});
     directoryPaths_.push_back(request_.root);
-    std::vector<std::size_t> above;
-    Descend(0, root, above);
+    Descend(0, root);
     if (request_.progress) request_.progress(report_.entries);
     FindVersions();
     for (const Assignment& version : versions_) Report(version);
@@ -137,11 +129,14 @@ class Inventory {
     std::string name;
     bool isDirectory;
   };
+  // One reading of an entry: the element, the version keys and the OS name
+  // (a value id, or kNoValue) that the path gives.
   struct Hit {
     std::uint32_t entry;
-    Way way;
+    std::size_t element;
+    Assignment assignment;
+    std::uint32_t os;
     bool dropped = false;  // a reading of a directory that its entries do not bear out
-    Assignment assignment{};
   };
   // What a version expects for one OS name: the elements the reader resolves
   // each role to.
@@ -178,39 +173,76 @@ class Inventory {
   // out: SP16 under a download centre's build directory reads as a service
   // pack and as an OS name, and only the first has a HotfixConfiguration.xml
   // in it. A directory that bears out none keeps them all.
-  void Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor, std::vector<std::size_t>& parents) {
+  //
+  // The elements that the entries of each directory lie in are collected on
+  // one stack, `parents_`: a directory's share starts where its walk began.
+  void Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor) {
     const std::size_t first = hits_.size();
     for (const Way& way : cursor.ways()) {
       if (way.complete() && way.element() != PathMatcher::Cursor::kNoElement) {
-        hits_.push_back({entry, way});
-        parents.push_back(matcher_.Elements()[way.element()].parent);
+        hits_.push_back(HitOf(entry, way));
+        parents_.push_back(matcher_.Elements()[way.element()].parent);
       }
     }
     const std::size_t last = hits_.size();
     if (!entries_[entry].isDirectory) return;
-    std::vector<std::size_t> below;
-    Walk(entry, cursor, AnyPayload(cursor), below);
+    const std::size_t below = parents_.size();
+    Walk(entry, cursor, AnyPayload(cursor));
     auto borne = [&](const Hit& hit) {
-      return std::find(below.begin(), below.end(), hit.way.element()) != below.end();
+      return std::find(parents_.begin() + static_cast<std::ptrdiff_t>(below), parents_.end(), hit.element) !=
+             parents_.end();
     };
-    if (!std::any_of(hits_.begin() + first, hits_.begin() + last, borne)) return;
-    for (std::size_t i = first; i < last; ++i) hits_[i].dropped = !borne(hits_[i]);
+    if (std::any_of(hits_.begin() + first, hits_.begin() + last, borne)) {
+      for (std::size_t i = first; i < last; ++i) hits_[i].dropped = !borne(hits_[i]);
+    }
+    parents_.resize(below);
   }
 
-  void Walk(std::uint32_t directory, const PathMatcher::Cursor& cursor, bool payload,
-            std::vector<std::size_t>& parents) {
-    // A copy: directoryPaths_ grows below.
-    const std::string path = directoryPaths_[entries_[directory].directoryPath];
+  // The hit of `way`, its values interned. Consecutive hits mostly give the
+  // same values (the files of one directory): the last ones are reused.
+  Hit HitOf(std::uint32_t entry, const Way& way) {
+    Hit hit{entry, way.element(), Assignment(), kNoValue};
+    const int folderStruct = matcher_.Elements()[hit.element].folderStruct;
+    bool same = !hits_.empty() && hits_.back().assignment.folderStruct == folderStruct;
+    for (std::size_t k = 0; k < kQueryKeyCount && same; ++k) {
+      const auto key = static_cast<QueryKey>(k);
+      const std::uint32_t last = k == kOsKey ? hits_.back().os : hits_.back().assignment.values[k];
+      same = way.has(key) ? last != kNoValue && texts_[last] == way.value(key) : last == kNoValue;
+    }
+    if (same) {
+      hit.assignment = hits_.back().assignment;
+      hit.os = hits_.back().os;
+      return hit;
+    }
+    hit.assignment.folderStruct = folderStruct;
+    for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
+      const auto key = static_cast<QueryKey>(k);
+      const std::uint32_t value = way.has(key) ? Intern(way.value(key)) : kNoValue;
+      if (k == kOsKey) {
+        hit.os = value;
+        hit.assignment.values[k] = kNoValue;
+      } else {
+        hit.assignment.values[k] = value;
+        if (value != kNoValue) hit.assignment.mask |= 1u << k;
+      }
+    }
+    return hit;
+  }
+
+  void Walk(std::uint32_t directory, const PathMatcher::Cursor& cursor, bool payload) {
+    const std::string& path = directoryPaths_[entries_[directory].directoryPath];  // a deque: stays put
     std::vector<OxInstallCommonUtils::filedata> listed;
+    listed.reserve(kTypicalEntries);
     if (!OxInstallCommonUtils::GetListOfFiles(*request_.log, listed, path)) {
       report_.unreadable.push_back(path);
     }
+    PathMatcher::Cursor next;  // one for all entries of the directory
     for (OxInstallCommonUtils::filedata& item : listed) {
       if (++report_.entries % kProgressEvery == 0 && request_.progress) {
         request_.progress(report_.entries);
       }
       const auto kind = item.isDirectory ? PathMatcher::Kind::kDirectory : PathMatcher::Kind::kFile;
-      const PathMatcher::Cursor next = matcher_.Step(cursor, item.name, kind);
+      matcher_.Step(cursor, item.name, kind, next);
       if (next.empty()) {
         Unmatched(path, item, cursor, payload);
         continue;
@@ -223,7 +255,7 @@ class Inventory {
         directoryPaths_.push_back(path + "/" + item.name);
       }
       entries_.push_back({directory, own, std::move(item.name), item.isDirectory});
-      Descend(index, next, parents);
+      Descend(index, next);
     }
   }
 
@@ -246,59 +278,41 @@ class Inventory {
     auto known = valueIds_.find(text);
     if (known != valueIds_.end()) return known->second;
     texts_.emplace_back(text);
+    char* end = nullptr;
+    const long long number = std::strtoll(texts_.back().c_str(), &end, 10);
+    numbers_.push_back({!texts_.back().empty() && *end == '\0', number});
     const auto id = static_cast<std::uint32_t>(texts_.size() - 1);
     valueIds_.emplace(texts_.back(), id);
     return id;
-  }
-
-  // The version keys of a hit, with interned values. Consecutive hits mostly
-  // share them (the files of one directory), so the last one is reused.
-  Assignment AssignmentOf(const Hit& hit, const Hit* previous) {
-    const int folderStruct = matcher_.Elements()[hit.way.element()].folderStruct;
-    if (previous != nullptr &&
-        matcher_.Elements()[previous->way.element()].folderStruct == folderStruct) {
-      bool same = true;
-      for (std::size_t k = 0; k < kQueryKeyCount && same; ++k) {
-        if (!Has(kVersionBits, k)) continue;
-        const auto key = static_cast<QueryKey>(k);
-        same = hit.way.has(key) == previous->way.has(key) && hit.way.value(key) == previous->way.value(key);
-      }
-      if (same) return previous->assignment;
-    }
-    Assignment assignment;
-    assignment.folderStruct = folderStruct;
-    for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
-      const auto key = static_cast<QueryKey>(k);
-      if (Has(kVersionBits, k) && hit.way.has(key)) {
-        assignment.mask |= 1u << k;
-        assignment.values[k] = Intern(hit.way.value(key));
-      } else {
-        assignment.values[k] = kNoValue;
-      }
-    }
-    return assignment;
   }
 
   // The versions: the most specific sets of version keys that entries show,
   // joined where branches carry different keys of one version.
   void FindVersions() {
     std::unordered_set<Assignment, AssignmentHash> distinct;
+    elementMasks_.resize(matcher_.Elements().size());
     const Hit* previous = nullptr;
-    for (Hit& hit : hits_) {
+    for (const Hit& hit : hits_) {
       if (hit.dropped) continue;
-      hit.assignment = AssignmentOf(hit, previous);
-      previous = &hit;
       const Assignment& assignment = hit.assignment;
-      masks_[assignment.folderStruct].insert(assignment.mask);
-      elementMasks_[hit.way.element()].insert(assignment.mask);
-      hitsAt_[{assignment, hit.way.element()}].push_back(&hit);
-      const std::string_view os = OsOf(hit.way);
-      if (os.data() != nullptr) {
+      std::vector<unsigned>& elementMasks = elementMasks_[hit.element];
+      if (std::find(elementMasks.begin(), elementMasks.end(), assignment.mask) == elementMasks.end()) {
+        elementMasks.push_back(assignment.mask);
+      }
+      hitIndex_.emplace_back(KeyAt(hit.element, assignment), &hit);
+      const std::string_view os = OsOf(hit);
+      const bool repeated = previous != nullptr && previous->assignment == assignment;
+      if (os.data() != nullptr && !(repeated && OsOf(*previous) == os)) {
         std::set<std::string, std::less<>>& names = osNames_[assignment];
         if (names.find(os) == names.end()) names.emplace(os);
       }
-      distinct.insert(assignment);
+      if (!repeated) {
+        masks_[assignment.folderStruct].insert(assignment.mask);
+        distinct.insert(assignment);
+      }
+      previous = &hit;
     }
+    std::sort(hitIndex_.begin(), hitIndex_.end());
     versions_ = Maximal(std::vector<Assignment>(distinct.begin(), distinct.end()));
     // The download centre's updates name no transaction id, its media no
     // update pack: such branches join where they agree, until no two can.
@@ -318,21 +332,18 @@ class Inventory {
       for (QueryKey key : kVersionOrder) {
         const auto k = static_cast<std::size_t>(key);
         if (Has(a.mask, k) != Has(b.mask, k)) return Has(b.mask, k);
-        if (Has(a.mask, k) && a.values[k] != b.values[k]) return ValueLess(texts_[a.values[k]], texts_[b.values[k]]);
+        if (Has(a.mask, k) && a.values[k] != b.values[k]) return ValueLess(a.values[k], b.values[k]);
       }
       return false;
     });
   }
 
-  // Orders version texts as numbers where both are numbers.
-  static bool ValueLess(const std::string& a, const std::string& b) {
-    char* endA = nullptr;
-    char* endB = nullptr;
-    const long long x = std::strtoll(a.c_str(), &endA, 10);
-    const long long y = std::strtoll(b.c_str(), &endB, 10);
-    const bool numbers = !a.empty() && !b.empty() && *endA == '\0' && *endB == '\0';
-    if (numbers && x != y) return x < y;
-    return a < b;
+  // Orders values as numbers where both are numbers, else as text.
+  bool ValueLess(std::uint32_t a, std::uint32_t b) const {
+    const Number& x = numbers_[a];
+    const Number& y = numbers_[b];
+    if (x.isNumber && y.isNumber && x.value != y.value) return x.value < y.value;
+    return texts_[a] < texts_[b];
   }
 
   // The assignments that agree with no larger one.
@@ -386,21 +397,29 @@ class Inventory {
 
   // The OS name an entry shows: read from its path, or the one name its
   // filters admit; a null view when it shows none.
-  std::string_view OsOf(const Way& way) const {
-    if (way.has(QueryKey::kOsName)) return way.value(QueryKey::kOsName);
-    const auto& admitted = matcher_.Elements()[way.element()].admitted;
+  std::string_view OsOf(const Hit& hit) const {
+    if (hit.os != kNoValue) return texts_[hit.os];
+    const auto& admitted = matcher_.Elements()[hit.element].admitted;
     auto names = admitted.find("OSNAME");
     if (names != admitted.end() && names->second.size() == 1) return names->second.front();
     return std::string_view();
   }
 
-  bool OsAdmits(const Way& way, const std::string& os) const {
-    if (way.has(QueryKey::kOsName)) return way.value(QueryKey::kOsName) == os;
-    const auto& admitted = matcher_.Elements()[way.element()].admitted;
-    auto names = admitted.find("OSNAME");
-    if (names == admitted.end()) return true;
-    return std::any_of(names->second.begin(), names->second.end(),
-                       [&](const std::string& name) { return strcasecmp(name.c_str(), os.c_str()) == 0; });
+  // Whether the entry of `hit` can belong to `os`: its own OS name is `os`,
+  // or its filters admit `os` (remembered per element for the OS name of the
+  // row being resolved, `admits`).
+  bool OsAdmits(const Hit& hit, const std::string& os, std::vector<signed char>& admits) const {
+    if (hit.os != kNoValue) return texts_[hit.os] == os;
+    signed char& known = admits[hit.element];
+    if (known < 0) {
+      const auto& admitted = matcher_.Elements()[hit.element].admitted;
+      auto names = admitted.find("OSNAME");
+      known = names == admitted.end() ||
+              std::any_of(names->second.begin(), names->second.end(), [&](const std::string& name) {
+                return strcasecmp(name.c_str(), os.c_str()) == 0;
+              });
+    }
+    return known != 0;
   }
 
   // The version a query asks for: the keys found, 0 elsewhere; a service-pack
@@ -498,26 +517,29 @@ class Inventory {
     return expected;
   }
 
-  bool VersionFilters(int folderStruct) const {
+  bool VersionFilters(int folderStruct) {
+    auto known = versionFilters_.find(folderStruct);
+    if (known != versionFilters_.end()) return known->second;
+    bool any = false;
     for (const LayoutElement& element : matcher_.Elements()) {
       if (element.folderStruct != folderStruct) continue;
-      for (const auto& [key, values] : element.admitted) {
-        if (key != "OSNAME") return true;
-      }
+      for (const auto& [key, values] : element.admitted) any = any || key != "OSNAME";
     }
-    return false;
+    versionFilters_.emplace(folderStruct, any);
+    return any;
   }
 
   // An entry at `element` that agrees with the version and admits the OS name.
-  const Hit* Found(const Assignment& version, std::size_t element, const std::string& os) const {
-    auto masks = elementMasks_.find(element);
-    if (masks == elementMasks_.end()) return nullptr;
-    for (unsigned mask : masks->second) {
+  const Hit* Found(const Assignment& version, std::size_t element, const std::string& os,
+                   std::vector<signed char>& admits) const {
+    for (unsigned mask : elementMasks_[element]) {
       if (!Within(mask, version.mask)) continue;
-      auto hits = hitsAt_.find({version.Projected(mask), element});
-      if (hits == hitsAt_.end()) continue;
-      for (const Hit* hit : hits->second) {
-        if (OsAdmits(hit->way, os)) return hit;
+      const Assignment projected = version.Projected(mask);
+      const std::size_t key = KeyAt(element, projected);
+      auto at = std::lower_bound(hitIndex_.begin(), hitIndex_.end(), std::make_pair(key, static_cast<const Hit*>(nullptr)));
+      for (; at != hitIndex_.end() && at->first == key; ++at) {
+        const Hit& hit = *at->second;
+        if (hit.element == element && hit.assignment == projected && OsAdmits(hit, os, admits)) return &hit;
       }
     }
     return nullptr;
@@ -565,9 +587,12 @@ class Inventory {
 
   void Resolve(const IFolderStruct& reader, const Assignment& version, const FullVersion& query,
                InventoryRow& row) {
-    const std::vector<Expected> expected = ExpectedElements(reader, version.folderStruct, row.os, query);
+    const std::vector<Expected>& expected = ExpectedElements(reader, version.folderStruct, row.os, query);
+    std::vector<signed char>& admits = admits_[row.os];
+    if (admits.empty()) admits.assign(matcher_.Elements().size(), -1);
+    row.present.reserve(expected.size());
     for (const Expected& want : expected) {
-      if (const Hit* hit = Found(version, want.element, row.os)) {
+      if (const Hit* hit = Found(version, want.element, row.os, admits)) {
         row.present.push_back({want.isFile, want.role, PathOf(hit->entry)});
         continue;
       }
@@ -597,20 +622,30 @@ class Inventory {
   const PathMatcher& matcher_;
   InventoryReport report_;
   std::vector<Entry> entries_;
-  std::vector<std::string> directoryPaths_;
+  std::deque<std::string> directoryPaths_;  // a deque: a directory's path stays put during its walk
   std::vector<Hit> hits_;
   std::unordered_set<std::string> wrongKindPaths_;
   // Every value text once (a deque: the map's views into it stay valid);
   // assignments hold their indices.
   std::deque<std::string> texts_;
+  struct Number {
+    bool isNumber;
+    long long value;
+  };
+  std::vector<Number> numbers_;  // each text read as a number, for ordering
   std::unordered_map<std::string_view, std::uint32_t> valueIds_;
   std::vector<Assignment> versions_;
   std::map<int, std::set<unsigned>> masks_;
-  std::unordered_map<std::size_t, std::set<unsigned>> elementMasks_;
-  std::unordered_map<AtElement, std::vector<const Hit*>, AtElementHash> hitsAt_;
+  std::vector<std::vector<unsigned>> elementMasks_;  // by element: the masks of its hits
+  std::vector<std::size_t> parents_;  // the elements entries lie in, a share per directory walked
+  // (KeyAt, hit), sorted after the walk; equal keys are checked in full.
+  std::vector<std::pair<std::size_t, const Hit*>> hitIndex_;
   std::unordered_map<Assignment, std::set<std::string, std::less<>>, AssignmentHash> osNames_;
   std::map<int, IFolderStruct*> readers_;
   std::map<std::pair<int, std::string>, std::vector<Expected>> expected_;
+  std::map<int, bool> versionFilters_;  // by folder structure: a filter reads a version key
+  // By OS name, per element: whether its filters admit the name (-1: not yet known).
+  std::unordered_map<std::string, std::vector<signed char>> admits_;
 };
 
 }  // namespace
