@@ -155,12 +155,14 @@ std::string CheckCursor(const PathMatcher& matcher, const std::string& root, con
   const std::string& separator = matcher.Separator();
   if (path.compare(0, root.size() + separator.size(), root + separator) != 0) return std::string();
   PathMatcher::Cursor cursor = matcher.Start(root);
+  PathMatcher::Cursor next;  // reused from step to step, as a directory walk does
   std::string rest = path.substr(root.size() + separator.size());
   for (;;) {
     const std::size_t cut = rest.find(separator);
     const bool last = cut == std::string::npos;
     const auto kind = last && file ? PathMatcher::Kind::kFile : PathMatcher::Kind::kDirectory;
-    cursor = matcher.Step(cursor, rest.substr(0, cut), kind);
+    matcher.Step(cursor, rest.substr(0, cut), kind, next);
+    std::swap(cursor, next);
     if (last) break;
     rest.erase(0, cut + separator.size());
   }
