@@ -252,6 +252,8 @@ TEST(PathMatcherRoundTrip, EveryBuiltInLayoutRoleOsAndVersion) {
       for (auto role : DirectoryRoles(matcher)) roles.insert(UpdatePatches::DirectoryTypeInfo().NameOf(role));
       for (auto role : FileRoles(matcher)) roles.insert(UpdatePatches::FileTypeInfo().NameOf(role));
       EXPECT_EQ(count.rolesSeen, roles);
+      RecordProperty(std::string(layout.name) + (separator[0] == '/' ? "" : " ::") + " paths",
+                     static_cast<int>(count.paths));
       EXPECT_GT(count.paths, 1000u);
       EXPECT_TRUE(matcher.UnreadableNames().empty());
     }
@@ -403,6 +405,8 @@ TEST(PathMatcherRoundTrip, GeneratedLayoutsAndVersions) {
     }
     ASSERT_EQ(faults, std::vector<std::string>()) << text;
   }
+  RecordProperty("paths", static_cast<int>(count.paths));
+  RecordProperty("unambiguousLayouts", static_cast<int>(unambiguousLayouts));
   EXPECT_GT(count.paths, 3000u);
   EXPECT_GT(unambiguousLayouts, 50u);
 }
