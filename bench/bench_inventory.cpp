@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Inventory.h"
+#include "support/CacheTree.h"
 #include "support/Layouts.h"
 #include "support/ScratchDirectory.h"
 
@@ -68,10 +69,10 @@ class Tree {
     for (int n = 0; entries_ < kEntries; ++n) {
       FullVersion version(_SPVersion(1 + n % 40, n % 3, 1000 + n, n % 7), _UPVersion(n % 5, 0, ""));
       version.Set(VF_VERSION, 11 + n % 4);
-      Add(*reader, n % 4 == 0 ? "WinX64" : "linux-x8664", version);
+      entries_ += test_support::AddToCache(*reader, n % 4 == 0 ? "WinX64" : "linux-x8664", version);
       if (n % 500 == 0) {
         Touch(root_ + "/OxMedia/stray" + std::to_string(n));
-        entries_ = Count(root_);
+        ++entries_;
       }
     }
     DestroyFolderStructReader(reader);
@@ -82,26 +83,6 @@ class Tree {
   UpdatePatches::CacheHierarchy& hierarchy() { return *hierarchy_; }
 
  private:
-  void Add(const IFolderStruct& reader, const std::string& os, const FullVersion& version) {
-    const RkEnumInfo& directories = UpdatePatches::DirectoryTypeInfo();
-    for (std::size_t i = 0; i < directories.count; ++i) {
-      const std::string path = reader.GetFolderLocation(
-          static_cast<UpdatePatches::DirectoryType>(directories.values[i].value), os, version, false);
-      if (!path.empty() && fs::create_directories(path)) ++entries_;
-    }
-    const RkEnumInfo& files = UpdatePatches::FileTypeInfo();
-    for (std::size_t i = 0; i < files.count; ++i) {
-      for (const std::string& path : reader.GetFileLocations(
-               static_cast<UpdatePatches::FileType>(files.values[i].value), os, version, false)) {
-        fs::create_directories(fs::path(path).parent_path());
-        if (!fs::exists(path)) {
-          Touch(path);
-          ++entries_;
-        }
-      }
-    }
-  }
-
   test_support::ScratchDirectory scratch_{"bench-inventory"};
   EvDebug log_;
   std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/CacheTree.h"
 #include "support/Layouts.h"
 #include "support/ScratchDirectory.h"
 
@@ -84,20 +85,7 @@ class Cache {
   Cache& operator=(const Cache&) = delete;
 
   // Every directory and file of every role for `os` and `version`.
-  void Add(const std::string& os, const FullVersion& version) {
-    const RkEnumInfo& directories = UpdatePatches::DirectoryTypeInfo();
-    for (std::size_t i = 0; i < directories.count; ++i) {
-      const std::string path = Folder(directories.values[i].name, os, version);
-      if (!path.empty()) fs::create_directories(path);
-    }
-    const RkEnumInfo& files = UpdatePatches::FileTypeInfo();
-    for (std::size_t i = 0; i < files.count; ++i) {
-      for (const std::string& path : Files(files.values[i].name, os, version)) {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path) << "x";
-      }
-    }
-  }
+  void Add(const std::string& os, const FullVersion& version) { test_support::AddToCache(*reader_, os, version); }
 
   std::string Folder(const std::string& role, const std::string& os, const FullVersion& version) const {
     const std::int64_t value = Role(UpdatePatches::DirectoryTypeInfo(), role);
