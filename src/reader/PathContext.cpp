@@ -3,6 +3,7 @@
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
+#include "FilterMatch.h"
 #include "KeyLookup.h"
 #include "Tokens.h"
 
@@ -75,19 +76,27 @@ std::vector<std::string> GetTokens(const std::string& text, const char* separato
   return tokens;
 }
 
-bool IsVariableValueMatch(std::string_view variable, std::string_view checkValue,
-                          const sPathCalculation& context) {
-  auto entry = context.keys.find(std::string(variable));
-  if (entry == context.keys.end()) return false;
+namespace detail {
+
+bool IsAlternativeOf(std::string_view value, std::string_view checkValue) {
   // Compared as strcasecmp compares: each text up to its first zero byte.
-  const std::string_view value(entry->second.c_str());
-  return detail::ForEachToken(checkValue, detail::kListSeparator, [value](std::string_view token) {
+  value = value.substr(0, value.find('\0'));
+  return ForEachToken(checkValue, kListSeparator, [value](std::string_view token) {
     // An alternative longer than the value can only match where a zero byte
     // ends it early; within the length, a zero byte in it is a mismatch.
     if (token.size() < value.size()) return false;
     if (token.size() > value.size() && token[value.size()] != '\0') return false;
     return strncasecmp(token.data(), value.data(), value.size()) == 0;
   });
+}
+
+}  // namespace detail
+
+bool IsVariableValueMatch(std::string_view variable, std::string_view checkValue,
+                          const sPathCalculation& context) {
+  auto entry = context.keys.find(std::string(variable));
+  if (entry == context.keys.end()) return false;
+  return detail::IsAlternativeOf(entry->second, checkValue);
 }
 
 template <class Item>

@@ -4,6 +4,7 @@
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
+#include "DefaultValues.h"
 #include "ReaderTrace.h"
 
 #include <cstdint>
@@ -45,11 +46,13 @@ bool Overrides(const KeyValuePair& entry) {
          static_cast<std::int32_t>(entry.getint64(KeyValuePair::kOverride)) == 1;
 }
 
-// Takes the structure's default values into `keyMap`: a key the map lacks, or
-// one whose default overrides.
-void MergeDefaultValues(FolderStruct& chosen, KeyMap& keyMap) {
+}  // namespace
+
+namespace detail {
+
+void MergeDefaultValues(const FolderStruct& chosen, KeyMap& keyMap) {
   if (!chosen.isSet(FolderStruct::kDefaultValues)) return;
-  KeyValueList* defaults = chosen.getObjectAccessor(FolderStruct::kDefaultValues);
+  const KeyValueList* defaults = chosen.getObjectAccessor(FolderStruct::kDefaultValues);
   if (defaults == nullptr || !defaults->isSet(KeyValueList::kKeyValue)) return;
   const sPathCalculation noQuery;
   for (const KeyValuePair& entry : defaults->getlistobject(KeyValueList::kKeyValue)) {
@@ -61,6 +64,10 @@ void MergeDefaultValues(FolderStruct& chosen, KeyMap& keyMap) {
     }
   }
 }
+
+}  // namespace detail
+
+namespace {
 
 // Lists every key of `keyMap` in the structure's default values, with its
 // effective value as the result (an overriding entry keeps its own).
@@ -107,7 +114,7 @@ XmlCacheReader::XmlCacheReader(EvDebug* debugLog, CacheHierarchy* cacheHierarchy
     throw std::runtime_error("No FolderStruct of the XML cache structure applies to the service pack.");
   }
   folderStruct = &hierarchy->getlistobject(CacheHierarchy::kFolderStruct)[static_cast<std::size_t>(chosen)];
-  MergeDefaultValues(*folderStruct, keyMap);
+  detail::MergeDefaultValues(*folderStruct, keyMap);
   WriteBackKeyValues(*folderStruct, keyMap);
   XMLEncoder encoder;
   if (XMLSerializationSupport::initialize() == 0 &&

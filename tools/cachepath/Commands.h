@@ -20,6 +20,10 @@ void AddVersionCommands(CLI::App& app);
 void AddLocateCommands(CLI::App& app);
 /// verify: a layout's directories and files checked on disk.
 void AddVerifyCommands(CLI::App& app);
+/// which: what paths are in a layout.
+void AddWhichCommand(CLI::App& app);
+/// inventory: what a cache on disk holds.
+void AddInventoryCommand(CLI::App& app);
 /// find, read: the directory search and the XML file reader.
 void AddFileCommands(CLI::App& app);
 

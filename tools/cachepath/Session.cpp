@@ -13,6 +13,18 @@
 namespace cachepath {
 namespace {
 
+FullVersion QueryVersion(const ReaderOptions& options) {
+  FullVersion version;
+  if (!options.version.empty()) {
+    std::string error;
+    if (!ParseVersionText(options.version, version, error)) Fail(kUsage, error);
+  }
+  if (options.revisionGiven) version.Set(VF_REVISIONID, options.revision);
+  return version;
+}
+
+}  // namespace
+
 using OxInstallCommonUtils::KeyMap;
 
 KeyMap ReaderKeys(const ReaderOptions& options) {
@@ -28,16 +40,6 @@ KeyMap ReaderKeys(const ReaderOptions& options) {
   return keys;
 }
 
-FullVersion QueryVersion(const ReaderOptions& options) {
-  FullVersion version;
-  if (!options.version.empty()) {
-    std::string error;
-    if (!ParseVersionText(options.version, version, error)) Fail(kUsage, error);
-  }
-  if (options.revisionGiven) version.Set(VF_REVISIONID, options.revision);
-  return version;
-}
-
 std::unique_ptr<UpdatePatches::CacheHierarchy> LoadHierarchy(const ReaderOptions& options, Log& log,
                                                              std::string& origin, std::string& name) {
   if (options.layoutFile.empty()) {
@@ -50,9 +52,7 @@ std::unique_ptr<UpdatePatches::CacheHierarchy> LoadHierarchy(const ReaderOptions
   return AsHierarchy(ReadMessageFile(options.layoutFile, log), origin);
 }
 
-}  // namespace
-
-void AddReaderOptions(CLI::App& command, ReaderOptions& options) {
+void AddLayoutOptions(CLI::App& command, ReaderOptions& options) {
   auto* layout = command.add_option("--layout", options.layout,
                                     "Built-in layout (see 'cachepath layouts'); default local-sbs");
   command.add_option("--layout-file", options.layoutFile, "Read the layout from this XML file")
@@ -60,6 +60,16 @@ void AddReaderOptions(CLI::App& command, ReaderOptions& options) {
   command.add_option("--root", options.root, "The media root: the MEDIAROOT key");
   command.add_option("--key", options.keys,
                      "NAME=VALUE for the reader's key map (repeatable; --root wins for MEDIAROOT)");
+}
+
+void AddLogOptions(CLI::App& command, ReaderOptions& options) {
+  command.add_option("--log", options.logFile, "Append the library's debug log to this file");
+  command.add_option("--log-level", options.logLevel,
+                     "Level of the debug log (default 20 with --log, which traces every step)");
+}
+
+void AddReaderOptions(CLI::App& command, ReaderOptions& options) {
+  AddLayoutOptions(command, options);
   command.add_option("--os", options.os,
                      "OS name, such as linux-x8664 or WinX64 (default: empty, no platform family)");
   command.add_option("--version", options.version,
@@ -69,9 +79,7 @@ void AddReaderOptions(CLI::App& command, ReaderOptions& options) {
       ->each([&options](const std::string&) { options.revisionGiven = true; });
   command.add_flag("--relative", options.relative, "Paths relative to the root folder");
   command.add_option("--separator", options.separator, "Text between names (default /)");
-  command.add_option("--log", options.logFile, "Append the library's debug log to this file");
-  command.add_option("--log-level", options.logLevel,
-                     "Level of the debug log (default 20 with --log, which traces every step)");
+  AddLogOptions(command, options);
 }
 
 Session::Session(const ReaderOptions& options, const BeforeReader& beforeReader)

@@ -43,6 +43,18 @@ struct ReaderOptions {
 /// Adds --layout, --layout-file, --root, --key, --os, --version, --revision,
 /// --relative, --separator, --log and --log-level to `command`.
 void AddReaderOptions(CLI::App& command, ReaderOptions& options);
+/// Adds the layout's options alone: --layout, --layout-file, --root and --key.
+void AddLayoutOptions(CLI::App& command, ReaderOptions& options);
+/// Adds --log and --log-level.
+void AddLogOptions(CLI::App& command, ReaderOptions& options);
+
+/// The key map a reader gets from the options: --key pairs, and --root as
+/// MEDIAROOT. Fails with kUsage on a pair without "=" or name.
+OxInstallCommonUtils::KeyMap ReaderKeys(const ReaderOptions& options);
+/// The layout document the options name (default local-sbs), read through
+/// `log`; `origin` becomes "layout NAME" or the file's path, for messages.
+std::unique_ptr<UpdatePatches::CacheHierarchy> LoadHierarchy(const ReaderOptions& options, Log& log,
+                                                             std::string& origin);
 
 /// The reader over the chosen layout, with the log the options ask for. Members
 /// are declared so that the reader goes before the document and the log.

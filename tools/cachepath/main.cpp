@@ -69,6 +69,8 @@ int Run(int argc, char** argv) {
   AddVersionCommands(app);
   AddLocateCommands(app);
   AddVerifyCommands(app);
+  AddWhichCommand(app);
+  AddInventoryCommand(app);
   AddFileCommands(app);
   try {
     app.parse(argc, argv);

@@ -1,0 +1,451 @@
+// Reading a name back from a path component: how a format places its values,
+// and matching literal text and key values against a component without
+// backtracking.
+
+#include "NamePattern.h"
+
+#include "FormatFill.h"
+
+#include <boost/container/small_vector.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace OxInstallCommonUtils {
+namespace detail {
+
+namespace {
+
+// Bytes that mark a probe value in a rendered format. A format holding them
+// cannot be split.
+constexpr char kProbeOpen = '\x01';
+constexpr char kProbeClose = '\x02';
+constexpr char kProbeFill = '\x03';
+// More keys than this in one list are not read back: the long probes would
+// cost count * kMaxFormatField bytes each.
+constexpr std::size_t kMaxSplitValues = 256;
+
+std::string Probe(std::size_t index, std::size_t fill) {
+  std::string probe(1, kProbeOpen);
+  probe += std::to_string(index);
+  probe.append(fill, kProbeFill);
+  probe += kProbeClose;
+  return probe;
+}
+
+// The pieces of `rendered`, where each probe carries `fill` fill bytes; false
+// when a probe is cut or altered.
+bool ParseRendered(const std::string& rendered, std::size_t count, std::size_t fill,
+                   std::vector<NamePiece>& pieces) {
+  std::size_t at = 0;
+  while (at < rendered.size()) {
+    const std::size_t open = rendered.find(kProbeOpen, at);
+    if (open != at) {
+      const std::size_t end = open == std::string::npos ? rendered.size() : open;
+      if (rendered.find_first_of(std::string{kProbeClose, kProbeFill}, at) < end) return false;
+      pieces.push_back({rendered.substr(at, end - at), -1, ValueGrammar::kText});
+      at = end;
+      continue;
+    }
+    std::size_t digits = open + 1;
+    std::size_t index = 0;
+    while (digits < rendered.size() && rendered[digits] >= '0' && rendered[digits] <= '9' &&
+           digits - open <= 4) {
+      index = index * 10 + static_cast<std::size_t>(rendered[digits] - '0');
+      ++digits;
+    }
+    if (digits == open + 1 || index >= count) return false;
+    if (rendered.compare(digits, fill, std::string(fill, kProbeFill)) != 0) return false;
+    const std::size_t close = digits + fill;
+    if (close >= rendered.size() || rendered[close] != kProbeClose) return false;
+    pieces.push_back({std::string(), static_cast<int>(index), ValueGrammar::kText});
+    at = close + 1;
+  }
+  return true;
+}
+
+bool SamePieces(const std::vector<NamePiece>& a, const std::vector<NamePiece>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const NamePiece& x, const NamePiece& y) {
+                      return x.value == y.value && x.text == y.text;
+                    });
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether the whole of `text` is a value of `grammar`.
+bool IsValue(std::string_view text, ValueGrammar grammar, std::uint64_t& steps) {
+  steps += text.size() + 1;
+  switch (grammar) {
+    case ValueGrammar::kText:
+      return !text.empty();
+    case ValueGrammar::kMinor:
+      return text.empty() || (text.size() == 1 && IsLetter(text[0]));
+    case ValueGrammar::kNumber: {
+      std::size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+      if (at == text.size()) return false;
+      for (; at < text.size(); ++at) {
+        if (!IsDigit(text[at])) return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// A set of automaton states, one bit each; patterns of up to 128 states keep
+// it inline.
+class StateSet {
+ public:
+  explicit StateSet(std::size_t words) : words_(words, 0) {}
+  void Set(std::size_t state) { words_[state / 64] |= Bit(state); }
+  bool Has(std::size_t state) const { return (words_[state / 64] & Bit(state)) != 0; }
+  bool Empty() const {
+    return std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
+  }
+  void Clear() { std::fill(words_.begin(), words_.end(), 0); }
+  // Adds the `words_.size()` words at `other`.
+  void Add(const std::uint64_t* other) {
+    for (std::size_t w = 0; w < words_.size(); ++w) words_[w] |= other[w];
+  }
+  // Calls visit(state) for each state in the set, in increasing order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+        visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      }
+    }
+  }
+
+ private:
+  static std::uint64_t Bit(std::size_t state) { return std::uint64_t{1} << (state % 64); }
+  boost::container::small_vector<std::uint64_t, 2> words_;
+};
+
+}  // namespace
+
+bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& pieces,
+                 std::string& reason) {
+  pieces.clear();
+  if (count > kMaxSplitValues) {
+    reason = "it fills " + std::to_string(count) + " keys; at most " +
+             std::to_string(kMaxSplitValues) + " are read back";
+    return false;
+  }
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p == kProbeOpen || *p == kProbeClose || *p == kProbeFill) {
+      reason = "its format holds the control bytes 1 to 3";
+      return false;
+    }
+  }
+  // Rendered twice, with short values and with values longer than any width
+  // the formatter accepts: a format that only places its values renders both
+  // into the same pieces; padding, cutting or converting shows as a difference.
+  std::vector<NamePiece> longPieces;
+  for (std::size_t fill : {std::size_t{0}, static_cast<std::size_t>(kMaxFormatField) + 1}) {
+    std::vector<std::string> probes;
+    probes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) probes.push_back(Probe(i, fill));
+    std::vector<const std::string*> values;
+    for (const std::string& probe : probes) values.push_back(&probe);
+    std::string rendered;
+    std::string error;
+    if (!FillFormat(format, values.data(), count, rendered, error)) {
+      reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
+      return false;
+    }
+    std::vector<NamePiece>& into = fill == 0 ? pieces : longPieces;
+    if (!ParseRendered(rendered, count, fill, into)) {
+      reason = "its format changes the values it fills in (a width, precision or conversion)";
+      return false;
+    }
+  }
+  if (!SamePieces(pieces, longPieces)) {
+    reason = "its format changes the values it fills in (a width, precision or conversion)";
+    return false;
+  }
+  return true;
+}
+
+NamePattern::NamePattern(std::vector<NamePiece> pieces) {
+  // Literal text merged, empty text dropped.
+  for (NamePiece& piece : pieces) {
+    if (piece.value < 0) {
+      if (piece.text.empty()) continue;
+      if (!pieces_.empty() && pieces_.back().value < 0) {
+        pieces_.back().text += piece.text;
+        continue;
+      }
+    } else {
+      ++valueCount_;
+    }
+    pieces_.push_back(std::move(piece));
+  }
+  if (valueCount_ == 0) {
+    shape_ = Shape::kLiteral;
+    return;
+  }
+  const auto values = std::count_if(pieces_.begin(), pieces_.end(),
+                                    [](const NamePiece& p) { return p.value >= 0; });
+  if (values == 1 && pieces_.size() <= 3 && (pieces_.size() < 3 || pieces_[1].value >= 0)) {
+    shape_ = Shape::kFramedValue;
+    return;
+  }
+  // The automaton: a chain of parts, one per piece, between boundary states.
+  // Every edge and every epsilon leads forward or stays in a loop of its own
+  // part, so a pass in state order closes a set under epsilons.
+  shape_ = Shape::kAutomaton;
+  boundaries_.push_back(AddState());
+  for (const NamePiece& piece : pieces_) {
+    const int from = boundaries_.back();
+    if (piece.value < 0) {
+      int at = from;
+      for (std::size_t i = 0; i + 1 < piece.text.size(); ++i) {
+        const int next = AddState();
+        AddEdge(at, CharClass::kExact, piece.text[i], next);
+        at = next;
+      }
+      const int end = AddState();
+      AddEdge(at, CharClass::kExact, piece.text.back(), end);
+      boundaries_.push_back(end);
+      continue;
+    }
+    switch (piece.grammar) {
+      case ValueGrammar::kNumber: {
+        const int signed_ = AddState();
+        const int digits = AddState();
+        const int end = AddState();
+        AddEdge(from, CharClass::kSign, 0, signed_);
+        AddEdge(from, CharClass::kDigit, 0, digits);
+        AddEdge(signed_, CharClass::kDigit, 0, digits);
+        AddEdge(digits, CharClass::kDigit, 0, digits);
+        states_[static_cast<std::size_t>(digits)].epsilon = end;
+        boundaries_.push_back(end);
+        break;
+      }
+      case ValueGrammar::kMinor: {
+        const int letter = AddState();
+        const int end = AddState();
+        AddEdge(from, CharClass::kLetter, 0, letter);
+        states_[static_cast<std::size_t>(from)].epsilon = end;
+        states_[static_cast<std::size_t>(letter)].epsilon = end;
+        boundaries_.push_back(end);
+        break;
+      }
+      case ValueGrammar::kText: {
+        const int text = AddState();
+        const int end = AddState();
+        AddEdge(from, CharClass::kAny, 0, text);
+        AddEdge(text, CharClass::kAny, 0, text);
+        states_[static_cast<std::size_t>(text)].epsilon = end;
+        boundaries_.push_back(end);
+        break;
+      }
+    }
+  }
+  PrecomputeClosures();
+}
+
+void NamePattern::PrecomputeClosures() {
+  const std::size_t count = states_.size();
+  words_ = (count + 63) / 64;
+  closure_.assign(count * words_, 0);
+  coClosure_.assign(count * words_, 0);
+  auto set = [this](std::vector<std::uint64_t>& sets, std::size_t state, std::size_t member) {
+    sets[state * words_ + member / 64] |= std::uint64_t{1} << (member % 64);
+  };
+  // Epsilons lead to later states only, so a state's closure is itself and
+  // the closure of its epsilon's target, known when walking backwards.
+  for (std::size_t s = count; s-- > 0;) {
+    set(closure_, s, s);
+    const int epsilon = states_[s].epsilon;
+    if (epsilon < 0) continue;
+    for (std::size_t w = 0; w < words_; ++w) {
+      closure_[s * words_ + w] |= closure_[static_cast<std::size_t>(epsilon) * words_ + w];
+    }
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    for (std::size_t t = 0; t < count; ++t) {
+      if ((closure_[s * words_ + t / 64] >> (t % 64)) & 1u) set(coClosure_, t, s);
+    }
+  }
+  incomingBegin_.assign(count + 1, 0);
+  for (const State& state : states_) {
+    for (int e = 0; e < state.edgeCount; ++e) ++incomingBegin_[static_cast<std::size_t>(state.edges[e].target) + 1];
+  }
+  for (std::size_t t = 0; t < count; ++t) incomingBegin_[t + 1] += incomingBegin_[t];
+  incoming_.assign(incomingBegin_.back(), {0, 0});
+  std::vector<std::size_t> fill(incomingBegin_.begin(), incomingBegin_.end() - 1);
+  for (std::size_t s = 0; s < count; ++s) {
+    for (int e = 0; e < states_[s].edgeCount; ++e) {
+      const auto target = static_cast<std::size_t>(states_[s].edges[e].target);
+      incoming_[fill[target]++] = {static_cast<int>(s), e};
+    }
+  }
+}
+
+int NamePattern::AddState() {
+  states_.emplace_back();
+  return static_cast<int>(states_.size() - 1);
+}
+
+void NamePattern::AddEdge(int from, CharClass type, char c, int to) {
+  State& state = states_[static_cast<std::size_t>(from)];
+  state.edges[state.edgeCount++] = Edge{type, c, to};
+}
+
+bool NamePattern::Accepts(const Edge& edge, char c) {
+  switch (edge.type) {
+    case CharClass::kExact: return c == edge.c;
+    case CharClass::kDigit: return IsDigit(c);
+    case CharClass::kSign: return c == '+' || c == '-';
+    case CharClass::kLetter: return IsLetter(c);
+    case CharClass::kAny: return true;
+  }
+  return false;
+}
+
+bool NamePattern::Read(std::string_view text, std::vector<ReadValue>* values,
+                       std::uint64_t& steps) const {
+  switch (shape_) {
+    case Shape::kLiteral: return ReadLiteral(text, steps);
+    case Shape::kFramedValue: return ReadFramed(text, values, steps);
+    case Shape::kAutomaton: return ReadAutomaton(text, values, steps);
+  }
+  return false;
+}
+
+bool NamePattern::ReadLiteral(std::string_view text, std::uint64_t& steps) const {
+  const std::string_view literal = pieces_.empty() ? std::string_view() : pieces_[0].text;
+  steps += std::min(text.size(), literal.size()) + 1;
+  return text == literal;
+}
+
+// A prefix, one value, a suffix: the value is what lies between, and only one
+// reading exists.
+bool NamePattern::ReadFramed(std::string_view text, std::vector<ReadValue>* values,
+                             std::uint64_t& steps) const {
+  std::string_view prefix;
+  std::string_view suffix;
+  const NamePiece* value = nullptr;
+  for (const NamePiece& piece : pieces_) {
+    if (piece.value >= 0) {
+      value = &piece;
+    } else if (value == nullptr) {
+      prefix = piece.text;
+    } else {
+      suffix = piece.text;
+    }
+  }
+  steps += prefix.size() + suffix.size();
+  if (text.size() < prefix.size() + suffix.size()) return false;
+  if (text.compare(0, prefix.size(), prefix) != 0) return false;
+  if (text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  const std::string_view middle = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  if (!IsValue(middle, value->grammar, steps)) return false;
+  if (values != nullptr) values->assign(1, ReadValue{true, middle});
+  return true;
+}
+
+// Why this is linear and never backtracks: the pattern is a nondeterministic
+// automaton of S states (S is about the pattern's length plus three per value),
+// and a component of n characters is read once forwards and once backwards,
+// each time carrying the set of states that some way of reading has reached.
+// Each position costs at most S states times two edges, so the work is
+// O(n * S) however many ways of reading exist; pieces that a backtracking
+// matcher would retry (adjacent values, optional minors) cost no more than
+// any other state. The forward pass keeps, per position, which boundary
+// states (the points between pieces) were reached; the backward pass, which
+// boundary states can still reach the end. A boundary that is both at a
+// position lies on a complete reading there. A value piece is determined
+// when its two boundaries each lie on complete readings at exactly one
+// position: every reading then gives it the same text.
+bool NamePattern::ReadAutomaton(std::string_view text, std::vector<ReadValue>* values,
+                                std::uint64_t& steps) const {
+  const std::size_t n = text.size();
+  const std::size_t boundaryCount = boundaries_.size();
+  const std::size_t boundaryWords = (boundaryCount + 63) / 64;
+  // Boundary states reached from the start, per position.
+  boost::container::small_vector<std::uint64_t, 64> forward((n + 1) * boundaryWords, 0);
+  auto recordForward = [&](const StateSet& set, std::size_t position) {
+    for (std::size_t b = 0; b < boundaryCount; ++b) {
+      if (set.Has(static_cast<std::size_t>(boundaries_[b]))) {
+        forward[position * boundaryWords + b / 64] |= std::uint64_t{1} << (b % 64);
+      }
+    }
+  };
+
+  // Two sets, the current one and the next, swapped by pointer.
+  StateSet first(words_);
+  StateSet second(words_);
+  StateSet* current = &first;
+  StateSet* next = &second;
+  current->Add(&closure_[static_cast<std::size_t>(boundaries_.front()) * words_]);
+  recordForward(*current, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    next->Clear();
+    current->ForEach([&](std::size_t s) {
+      const State& state = states_[s];
+      for (int e = 0; e < state.edgeCount; ++e) {
+        ++steps;
+        if (Accepts(state.edges[e], text[i])) {
+          next->Add(&closure_[static_cast<std::size_t>(state.edges[e].target) * words_]);
+        }
+      }
+    });
+    std::swap(current, next);
+    if (current->Empty()) return false;
+    recordForward(*current, i + 1);
+  }
+  if (!current->Has(static_cast<std::size_t>(boundaries_.back()))) return false;
+  if (values == nullptr) return true;
+
+  // Backwards: states from which the rest of the text can be read to the end.
+  boost::container::small_vector<int, 16> liveCount(boundaryCount, 0);
+  boost::container::small_vector<std::size_t, 16> livePosition(boundaryCount, 0);
+  auto recordLive = [&](const StateSet& set, std::size_t position) {
+    for (std::size_t b = 0; b < boundaryCount; ++b) {
+      const bool reached = (forward[position * boundaryWords + b / 64] >> (b % 64)) & 1u;
+      if (reached && set.Has(static_cast<std::size_t>(boundaries_[b])) && liveCount[b] < 2) {
+        ++liveCount[b];
+        livePosition[b] = position;
+      }
+    }
+  };
+  current->Clear();
+  current->Add(&coClosure_[static_cast<std::size_t>(boundaries_.back()) * words_]);
+  recordLive(*current, n);
+  for (std::size_t i = n; i-- > 0;) {
+    next->Clear();
+    current->ForEach([&](std::size_t t) {
+      for (std::size_t k = incomingBegin_[t]; k < incomingBegin_[t + 1]; ++k) {
+        const auto [source, edge] = incoming_[k];
+        ++steps;
+        if (Accepts(states_[static_cast<std::size_t>(source)].edges[edge], text[i])) {
+          next->Add(&coClosure_[static_cast<std::size_t>(source) * words_]);
+        }
+      }
+    });
+    std::swap(current, next);
+    recordLive(*current, i);
+  }
+
+  values->clear();
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    if (pieces_[p].value < 0) continue;
+    ReadValue read;
+    if (liveCount[p] == 1 && liveCount[p + 1] == 1) {
+      read.determined = true;
+      read.text = text.substr(livePosition[p], livePosition[p + 1] - livePosition[p]);
+    }
+    values->push_back(read);
+  }
+  return true;
+}
+
+}  // namespace detail
+}  // namespace OxInstallCommonUtils

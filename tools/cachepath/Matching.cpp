@@ -1,0 +1,93 @@
+// The layout for which and inventory, and the written form of a match.
+
+#include "Matching.h"
+
+#include "Exit.h"
+#include "Layouts.h"
+#include "Roles.h"
+
+
+namespace cachepath {
+
+using OxInstallCommonUtils::KeyMap;
+using OxInstallCommonUtils::LayoutElement;
+
+MatchSource::MatchSource(const ReaderOptions& options, const std::string& separator)
+    : log_(options.logFile, options.logLevel) {
+  if (options.root.empty()) Fail(kUsage, "--root DIR is required: the media root the paths lie in");
+  if (separator.empty()) Fail(kUsage, "--separator must not be empty: paths are cut into names at it");
+  ReaderOptions normalised = options;
+  std::string& root = normalised.root;
+  while (root.size() > separator.size() &&
+         root.compare(root.size() - separator.size(), separator.size(), separator) == 0) {
+    root.erase(root.size() - separator.size());
+  }
+  root_ = root;
+  keys_ = ReaderKeys(normalised);
+  std::string origin;
+  hierarchy_ = LoadHierarchy(normalised, log_, origin);
+  layout_ = options.layoutFile.empty()
+                ? FindLayout(options.layout.empty() ? "local-sbs" : options.layout).name
+                : options.layoutFile;
+  matcher_ = std::make_unique<OxInstallCommonUtils::PathMatcher>(*hierarchy_, keys_, separator);
+}
+
+std::string VersionText(const KeyMap& keys, int& revision) {
+  revision = -1;
+  OxInstallCommonUtils::PathMatch match;
+  match.keys = keys;
+  FullVersion version;
+  if (!OxInstallCommonUtils::ImpliedVersion(match, version)) return std::string();
+  if (keys.count("REVISIONID") != 0) revision = version.Get(VF_REVISIONID);
+  std::string text = version.formatted_str(FS_FULL);
+  if (keys.count("CUNUMBER") == 0) {
+    // The path says nothing of an update pack: the form without one.
+    const std::string updatePack = ":UP" + version.formatted_str(FS_UP_REGISTRY);
+    if (text.size() >= updatePack.size() &&
+        text.compare(text.size() - updatePack.size(), updatePack.size(), updatePack) == 0) {
+      text.erase(text.size() - updatePack.size());
+    }
+  }
+  return text;
+}
+
+std::string OpenVersionFields(const KeyMap& keys) {
+  std::string open;
+  for (const char* key : {"VERSION", "BUILD", "SPMINOR", "TRANSACTIONID"}) {
+    if (keys.count(key) != 0) continue;
+    open += open.empty() ? "" : ", ";
+    open += key;
+  }
+  return open;
+}
+
+namespace {
+template <class Item>
+std::string Attributes(const Item& item) {
+  std::string text;
+  auto add = [&](const char* name, const char* value) {
+    if (value == nullptr) return;
+    text += text.empty() ? "" : " ";
+    text += std::string(name) + "=\"" + value + "\"";
+  };
+  add("Name", item.getcstr(Item::kName));
+  add("Key", item.getcstr(Item::kKey));
+  add("formatString", item.getcstr(Item::kformatString));
+  add("Variable", item.getcstr(Item::kVariable));
+  add("checkValue", item.getcstr(Item::kcheckValue));
+  return text;
+}
+}  // namespace
+
+std::string Definition(const LayoutElement& element) {
+  return element.isFile() ? Attributes(*element.file) : Attributes(*element.directory);
+}
+
+std::vector<std::string> RoleNames(const LayoutElement& element) {
+  std::vector<std::string> names;
+  for (auto role : element.directoryRoles) names.push_back(RoleName(UpdatePatches::DirectoryTypeInfo(), role));
+  for (auto role : element.fileRoles) names.push_back(RoleName(UpdatePatches::FileTypeInfo(), role));
+  return names;
+}
+
+}  // namespace cachepath

@@ -1,0 +1,65 @@
+#ifndef CACHEPATH_MATCHING_H
+#define CACHEPATH_MATCHING_H
+
+// Paths mapped back to a layout, as which and inventory take the layout from
+// the command line, and how a match is written: its element, roles and version.
+
+#include "Log.h"
+#include "Session.h"
+
+#include <OxInstallCommonUtils/PathMatcher.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cachepath {
+
+/// The layout, key map and path matcher that the options name.
+class MatchSource {
+ public:
+  /// Fails with kUsage without --root, with an empty separator, or on a bad
+  /// option value; with kFailure when the layout does not decode. Trailing
+  /// separators of --root are dropped, as a shell's completion adds one.
+  MatchSource(const ReaderOptions& options, const std::string& separator);
+
+  Log& log() { return log_; }
+  /// --root without trailing separators (the MEDIAROOT key).
+  const std::string& root() const { return root_; }
+  /// The bare layout name, such as local-sbs, or the layout file's path.
+  const std::string& layout() const { return layout_; }
+  UpdatePatches::CacheHierarchy& hierarchy() { return *hierarchy_; }
+  /// The key map a reader would be given: --key pairs, --root as MEDIAROOT.
+  const OxInstallCommonUtils::KeyMap& keys() const { return keys_; }
+  const OxInstallCommonUtils::PathMatcher& matcher() const { return *matcher_; }
+
+ private:
+  Log log_;
+  std::string root_;
+  std::string layout_;
+  std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;
+  OxInstallCommonUtils::KeyMap keys_;
+  std::unique_ptr<OxInstallCommonUtils::PathMatcher> matcher_;
+};
+
+/// The version that version keys read from a path give, in the library's full
+/// form: V11B80SP16a_1234, with :UP7_0 when CUNUMBER is among them. Fields the
+/// keys leave open are 0. Empty when they give no version (no SPMAJOR above 0,
+/// or a value not written as a version writes it). `revision` receives the
+/// revision id when REVISIONID is among them, else -1.
+std::string VersionText(const OxInstallCommonUtils::KeyMap& keys, int& revision);
+
+/// The fields of VersionText's text that `keys` leave open and the text writes
+/// as 0 (or without a minor): "BUILD", "BUILD, TRANSACTIONID", or empty.
+std::string OpenVersionFields(const OxInstallCommonUtils::KeyMap& keys);
+
+/// How the element forms its name, as attributes: Name="pkg.xml", or
+/// Key="VERSION" formatString="%s.0.0", or Variable="OSNAME"; with its filter.
+std::string Definition(const OxInstallCommonUtils::LayoutElement& element);
+/// The names of the element's roles, in document order.
+std::vector<std::string> RoleNames(const OxInstallCommonUtils::LayoutElement& element);
+
+}  // namespace cachepath
+
+#endif  // CACHEPATH_MATCHING_H

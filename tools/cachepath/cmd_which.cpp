@@ -1,0 +1,143 @@
+// cachepath which: what each path is in a layout: the element, its roles, the
+// key values and the version the path gives.
+
+#include "Commands.h"
+#include "Exit.h"
+#include "JsonOutput.h"
+#include "Matching.h"
+
+#include <OxInstallCommonUtils/PathMatcher.h>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cachepath {
+namespace {
+
+using OxInstallCommonUtils::PathMatch;
+
+struct WhichOptions {
+  ReaderOptions reader;
+  std::vector<std::string> paths;
+  bool json = false;
+};
+
+// The path as matched: one trailing separator dropped; a path that does not
+// begin with the separator is taken relative to the root.
+std::string Resolve(std::string path, const std::string& root, const std::string& separator) {
+  if (path.empty()) Fail(kUsage, "an empty PATH names nothing; give a path below " + root);
+  if (path.size() > separator.size() &&
+      path.compare(path.size() - separator.size(), separator.size(), separator) == 0) {
+    path.erase(path.size() - separator.size());
+  }
+  if (path.compare(0, separator.size(), separator) != 0) path = root + separator + path;
+  return path;
+}
+
+nlohmann::ordered_json MatchJson(const PathMatch& match) {
+  const auto& element = *match.element;
+  nlohmann::ordered_json out;
+  out["kind"] = element.isFile() ? "file" : "directory";
+  out["element"] = element.position;
+  out["folderStruct"] = element.folderStruct;
+  out["definition"] = Definition(element);
+  out["roles"] = RoleNames(element);
+  out["keys"] = match.keys;
+  nlohmann::ordered_json admitted = nlohmann::ordered_json::object();
+  for (const auto& [key, values] : element.admitted) {
+    if (match.keys.count(key) == 0) admitted[key] = values;
+  }
+  out["admitted"] = admitted;
+  int revision = -1;
+  const std::string version = VersionText(match.keys, revision);
+  out["version"] = version.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(version);
+  out["revision"] = revision < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(revision);
+  return out;
+}
+
+void PrintMatch(const PathMatch& match) {
+  const auto& element = *match.element;
+  std::cout << "  " << (element.isFile() ? "file " : "directory ") << element.position << "\n    "
+            << Definition(element) << '\n';
+  std::string roles;
+  for (const std::string& role : RoleNames(element)) roles += (roles.empty() ? "" : ", ") + role;
+  std::cout << "    roles: " << (roles.empty() ? "none" : roles) << '\n';
+  std::string keys;
+  for (const auto& [key, value] : match.keys) keys += " " + key + "=" + value;
+  std::cout << "    keys:" << (keys.empty() ? " none" : keys) << '\n';
+  for (const auto& [key, values] : element.admitted) {
+    if (match.keys.count(key) != 0) continue;
+    std::string list;
+    for (const std::string& value : values) list += (list.empty() ? "" : ", ") + value;
+    std::cout << "    " << key << ": one of " << list << '\n';
+  }
+  int revision = -1;
+  const std::string version = VersionText(match.keys, revision);
+  if (!version.empty()) {
+    std::cout << "    version: " << version;
+    if (revision >= 0) std::cout << ", revision " << revision;
+    const std::string open = OpenVersionFields(match.keys);
+    if (!open.empty()) std::cout << " (not in the path: " << open << ")";
+    std::cout << '\n';
+  }
+}
+
+void Which(WhichOptions& options) {
+  MatchSource source(options.reader, options.reader.separator);
+  const auto& matcher = source.matcher();
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  std::vector<std::string> missing;
+  for (const std::string& given : options.paths) {
+    const std::string path = Resolve(given, source.root(), options.reader.separator);
+    const std::vector<PathMatch> matches = matcher.Match(path);
+    if (matches.empty()) missing.push_back(path);
+    if (options.json) {
+      nlohmann::ordered_json entry;
+      entry["path"] = path;
+      entry["matches"] = nlohmann::ordered_json::array();
+      for (const PathMatch& match : matches) entry["matches"].push_back(MatchJson(match));
+      results.push_back(std::move(entry));
+      continue;
+    }
+    if (matches.empty()) continue;
+    std::cout << path << '\n';
+    for (const PathMatch& match : matches) PrintMatch(match);
+  }
+  if (options.json) {
+    nlohmann::ordered_json out;
+    out["layout"] = source.layout();
+    out["root"] = source.root();
+    out["separator"] = options.reader.separator;
+    out["paths"] = std::move(results);
+    WriteJson(std::cout, out);
+  }
+  for (const std::string& path : missing) {
+    std::cerr << "cachepath: " << path << " is not in layout " << source.layout() << " under "
+              << source.root() << '\n';
+  }
+  if (!missing.empty()) Fail(kFailure, "");
+}
+
+}  // namespace
+
+void AddWhichCommand(CLI::App& app) {
+  auto options = std::make_shared<WhichOptions>();
+  auto* which = app.add_subcommand(
+      "which", "What each PATH is in a layout: element, roles, key values and version");
+  which->add_option("PATH", options->paths,
+                    "A path in the cache; one not beginning with the separator lies below --root")
+      ->required();
+  AddLayoutOptions(*which, options->reader);
+  which->add_option("--separator", options->reader.separator,
+                    "Text between names in PATH (default /)");
+  which->add_flag("--json", options->json, "Print a JSON object instead of text");
+  AddLogOptions(*which, options->reader);
+  which->callback([options] { Which(*options); });
+}
+
+}  // namespace cachepath
