@@ -1,6 +1,6 @@
 # The program as a whole: --help and --version on stdout with exit 0, usage
 # errors on stderr with exit 2 and a pointer to --help, nothing on stdout then.
-set(cli_subcommands "layouts, show, lint, schema, version, locate, table, verify, find, read")
+set(cli_subcommands "layouts, show, lint, schema, version, locate, table, verify, which, inventory, find, read")
 
 cachepath_case(help out "^cachepath: where, [^\n]*\nUsage: cachepath \\[OPTIONS\\] SUBCOMMAND\n.*\nSubcommands:\n  layouts .*\n  read [^\n]*\n+rc=0\n$" --help)
 cachepath_case(help_quiet err "^rc=0\n$" --help)

@@ -34,6 +34,8 @@ class Log {
   /// failures) since the last ForgetFailures, in order.
   const std::vector<std::string>& failures() const { return failures_; }
   void ForgetFailures() { failures_.clear(); }
+  /// The last of those failures, or empty.
+  std::string lastFailure() const { return failures_.empty() ? std::string() : failures_.back(); }
 
   /// Keeps every line written from now on (dropping any kept before) until
   /// StopRecording.

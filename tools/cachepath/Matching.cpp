@@ -25,10 +25,7 @@ MatchSource::MatchSource(const ReaderOptions& options, const std::string& separa
   root_ = root;
   keys_ = ReaderKeys(normalised);
   std::string origin;
-  hierarchy_ = LoadHierarchy(normalised, log_, origin);
-  layout_ = options.layoutFile.empty()
-                ? FindLayout(options.layout.empty() ? "local-sbs" : options.layout).name
-                : options.layoutFile;
+  hierarchy_ = LoadHierarchy(normalised, log_, origin, layout_);
   matcher_ = std::make_unique<OxInstallCommonUtils::PathMatcher>(*hierarchy_, keys_, separator);
 }
 

@@ -90,8 +90,7 @@ Session::Session(const ReaderOptions& options, const BeforeReader& beforeReader)
   log_.ForgetFailures();
   if (CreateFolderStructReader(reader_, &log_.get(), hierarchy_.get(), ReaderKeys(options), version_,
                                options.separator) != 0) {
-    const auto& failures = log_.failures();
-    Fail(kFailure, "no reader over " + origin_ + ": " + (failures.empty() ? "" : failures.back()));
+    Fail(kFailure, "no reader over " + origin_ + ": " + log_.lastFailure());
   }
 }
 

@@ -52,9 +52,10 @@ void AddLogOptions(CLI::App& command, ReaderOptions& options);
 /// MEDIAROOT. Fails with kUsage on a pair without "=" or name.
 OxInstallCommonUtils::KeyMap ReaderKeys(const ReaderOptions& options);
 /// The layout document the options name (default local-sbs), read through
-/// `log`; `origin` becomes "layout NAME" or the file's path, for messages.
+/// `log`; `origin` becomes "layout NAME" or the file's path, for messages, and
+/// `name` the bare layout name or file path, for JSON.
 std::unique_ptr<UpdatePatches::CacheHierarchy> LoadHierarchy(const ReaderOptions& options, Log& log,
-                                                             std::string& origin);
+                                                             std::string& origin, std::string& name);
 
 /// The reader over the chosen layout, with the log the options ask for. Members
 /// are declared so that the reader goes before the document and the log.
