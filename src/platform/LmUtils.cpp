@@ -1,3 +1,6 @@
+// The base utilities: positional text formatting and one-level directory
+// walking with the system's reason on failure.
+
 #include <OxInstallCommonUtils/platform/LmUtils.h>
 
 #include <cerrno>

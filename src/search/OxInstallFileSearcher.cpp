@@ -1,3 +1,6 @@
+// The directory search: listing one directory, searching a tree for a file
+// at a given depth, and path arithmetic.
+
 #include <OxInstallCommonUtils/FileSearcher.h>
 
 #include <OxInstallCommonUtils/platform/EvDebug.h>

@@ -10,12 +10,8 @@
 #include <string>
 #include <string_view>
 
-using OxInstallCommonUtils::version_detail::AppendDecimal;
-using OxInstallCommonUtils::version_detail::CompareInts;
-using OxInstallCommonUtils::version_detail::Decimal;
-using OxInstallCommonUtils::version_detail::LowByte;
-using OxInstallCommonUtils::version_detail::LowWord;
-using OxInstallCommonUtils::version_detail::ReadInt;
+// The number helpers the version records share.
+using namespace OxInstallCommonUtils::version_detail;
 
 namespace {
 

@@ -4,12 +4,10 @@
 #include "Explain.h"
 
 #include "Elements.h"
-#include "Roles.h"
 #include "Session.h"
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
-#include <ostream>
 #include <type_traits>
 #include <utility>
 
@@ -21,56 +19,8 @@ using OxInstallCommonUtils::sPathCalculation;
 using OxInstallCommonUtils::XmlCacheReader;
 using UpdatePatches::File;
 using UpdatePatches::Folder;
-using Json = nlohmann::ordered_json;
 
 constexpr int kTraceLevel = 20;
-
-// ---------------------------------------------------------------------------
-// The folder-structure choice
-
-// The name of the role a query looks for.
-std::string RoleOf(const Query& query) {
-  return query.kind == Query::kFolder ? RoleName(UpdatePatches::DirectoryTypeInfo(), query.role)
-                                      : RoleName(UpdatePatches::FileTypeInfo(), query.role);
-}
-
-std::string ServicePackText(const _SPVersion& sp) {
-  return sp.ToNumStr() + " (" + sp.ToStr(true) + ")";
-}
-
-// Why the reader passed over a candidate: the bound the service pack falls outside.
-std::string SkipReason(const UpdatePatches::FolderStruct& candidate, const _SPVersion& sp) {
-  using OxInstallCommonUtils::PopulateSPVersionFromXML;
-  const std::string text = sp.ToNumStr();
-  if (const auto* from = candidate.getObjectAccessor(UpdatePatches::FolderStruct::kValidFrom)) {
-    const _SPVersion bound = PopulateSPVersionFromXML(from);
-    if (_SPVersion::CompareSPVersionMajorMinor(sp, bound) < 0) {
-      return "the service pack " + text + " is older than its ValidFrom " + bound.ToNumStr();
-    }
-  }
-  if (const auto* to = candidate.getObjectAccessor(UpdatePatches::FolderStruct::kValidTo)) {
-    const _SPVersion bound = PopulateSPVersionFromXML(to);
-    if (_SPVersion::CompareSPVersionMajorMinor(sp, bound) > 0) {
-      return "the service pack " + text + " is newer than its ValidTo " + bound.ToNumStr();
-    }
-  }
-  return "its range does not admit the service pack " + text;
-}
-
-std::string RangeText(const Candidate& candidate, const std::string& sp) {
-  if (!candidate.validFrom && !candidate.validTo) {
-    return "it has neither ValidFrom nor ValidTo, so it admits every service pack";
-  }
-  std::string text = "its range admits the service pack " + sp + ":";
-  if (candidate.validFrom) text += " not older than ValidFrom " + *candidate.validFrom;
-  if (candidate.validFrom && candidate.validTo) text += " and";
-  if (candidate.validTo) text += " not newer than ValidTo " + *candidate.validTo;
-  text += " (compared by major and minor)";
-  return text;
-}
-
-// ---------------------------------------------------------------------------
-// Reading the trace
 
 // The search's own log lines, as the reader writes them at level 20.
 bool Is(const LogLine& line, const char* function) {
@@ -473,92 +423,7 @@ void Reading::Run(const std::vector<std::string>& paths) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Writing it out
-
-void PrintNode(std::ostream& out, const WalkNode& node, int depth) {
-  out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << node.outcome << "  "
-      << node.element;
-  if (!node.reason.empty()) out << ": " << node.reason;
-  out << '\n';
-  for (const WalkNode& child : node.children) PrintNode(out, child, depth + 1);
-}
-
-std::string KeysText(const std::vector<KeyUse>& keys) {
-  std::string text;
-  for (const KeyUse& key : keys) {
-    text += text.empty() ? "" : ", ";
-    text +=
-        key.key + (key.value ? " = \"" + *key.value + "\" (" + key.source + ")" : " set nowhere");
-  }
-  return text;
-}
-
-Json NodeJson(const WalkNode& node) {
-  Json children = Json::array();
-  for (const WalkNode& child : node.children) children.push_back(NodeJson(child));
-  return {{"element", node.element},
-          {"outcome", node.outcome},
-          {"reason", node.reason},
-          {"children", std::move(children)}};
-}
-
-Json OptionalJson(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
-
 }  // namespace
-
-FolderStructChoice ExplainFolderStructChoice(const UpdatePatches::CacheHierarchy& hierarchy,
-                                             const FullVersion& version) {
-  using OxInstallCommonUtils::PopulateSPVersionFromXML;
-  using UpdatePatches::FolderStruct;
-  const _SPVersion sp(version);
-  FolderStructChoice choice;
-  choice.servicePack = ServicePackText(sp);
-  choice.chosen = OxInstallCommonUtils::FindFolderStruct(hierarchy, sp);
-  const auto candidates = hierarchy.getlistobject(UpdatePatches::CacheHierarchy::kFolderStruct);
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const FolderStruct& element = candidates[i];
-    Candidate candidate;
-    if (const auto* from = element.getObjectAccessor(FolderStruct::kValidFrom)) {
-      candidate.validFrom = PopulateSPVersionFromXML(from).ToNumStr();
-    }
-    if (const auto* to = element.getObjectAccessor(FolderStruct::kValidTo)) {
-      candidate.validTo = PopulateSPVersionFromXML(to).ToNumStr();
-    }
-    const int index = static_cast<int>(i);
-    if (choice.chosen < 0 || index < choice.chosen) {
-      candidate.verdict = "skipped";
-      candidate.reason = SkipReason(element, sp);
-    } else if (index == choice.chosen) {
-      candidate.verdict = "chosen";
-      candidate.reason = RangeText(candidate, sp.ToNumStr());
-    } else {
-      candidate.verdict = "not looked at";
-      candidate.reason = "the first folder structure that admits the service pack wins";
-    }
-    choice.candidates.push_back(std::move(candidate));
-  }
-  return choice;
-}
-
-std::string SearchText(const Query& query) {
-  std::string text;
-  switch (query.kind) {
-    case Query::kFolder:
-      text = "the folder of role " + RoleOf(query);
-      break;
-    case Query::kFile:
-      text = "the file of role " + RoleOf(query);
-      break;
-    case Query::kName:
-      text = "the file named '" + query.name + "'";
-      break;
-    case Query::kAll:
-      text = "every file of role " + RoleOf(query);
-      break;
-  }
-  return text + " for OS '" + query.os + "'";
-}
 
 Explanation ExplainQuery(Session& session, const Query& query, const std::vector<LogLine>& trace,
                          const std::vector<std::string>& paths) {
@@ -567,90 +432,6 @@ Explanation ExplainQuery(Session& session, const Query& query, const std::vector
   explanation.search = SearchText(query);
   Reading(session, query, trace, explanation).Run(paths);
   return explanation;
-}
-
-namespace {
-void PrintFolderStructChoice(std::ostream& out, const FolderStructChoice& choice) {
-  out << "  Folder structure for the service pack " << choice.servicePack << ":\n";
-  for (std::size_t i = 0; i < choice.candidates.size(); ++i) {
-    const Candidate& candidate = choice.candidates[i];
-    out << "    #" << i + 1 << ' ' << candidate.verdict << ": " << candidate.reason << '\n';
-  }
-  if (choice.candidates.empty()) out << "    the document has no FolderStruct\n";
-  if (choice.chosen < 0) out << "    none admits the service pack, so there is no reader\n";
-}
-
-}  // namespace
-
-void PrintExplanation(std::ostream& out, const Explanation& explanation) {
-  out << "Why:\n";
-  PrintFolderStructChoice(out, explanation.choice);
-  if (explanation.walk) {
-    out << "  Search for " << explanation.search << ":\n";
-    PrintNode(out, *explanation.walk, 2);
-    if (explanation.found.empty())
-      out << "    nothing matched: the lines above are every branch tried\n";
-  }
-  for (const FoundPath& found : explanation.found) {
-    out << "  Path " << found.path << ":\n";
-    for (const PathElement& element : found.elements) {
-      out << "    \"" << element.name << "\" from " << element.element << ": " << element.how;
-      if (!element.keys.empty()) out << "; " << KeysText(element.keys);
-      if (element.format) out << "; format \"" << *element.format << "\"";
-      out << '\n';
-      for (const std::string& message : element.messages)
-        out << "      the library reported: " << message << '\n';
-    }
-  }
-  if (explanation.relativePrefix) {
-    out << "  Made relative: " << explanation.relativeTo << " is \"" << *explanation.relativePrefix
-        << "\"; it and the separator are removed from the front of each path that begins with "
-           "them\n";
-  }
-  for (const std::string& note : explanation.notes) out << "  Note: " << note << '\n';
-}
-
-namespace {
-Json FolderStructChoiceJson(const FolderStructChoice& choice) {
-  Json candidates = Json::array();
-  for (const Candidate& candidate : choice.candidates) {
-    candidates.push_back({{"validFrom", OptionalJson(candidate.validFrom)},
-                          {"validTo", OptionalJson(candidate.validTo)},
-                          {"verdict", candidate.verdict},
-                          {"reason", candidate.reason}});
-  }
-  return {{"servicePack", choice.servicePack},
-          {"chosen", choice.chosen < 0 ? Json() : Json(choice.chosen)},
-          {"candidates", std::move(candidates)}};
-}
-
-}  // namespace
-
-Json ExplanationJson(const Explanation& explanation) {
-  Json found = Json::array();
-  for (const FoundPath& path : explanation.found) {
-    Json elements = Json::array();
-    for (const PathElement& element : path.elements) {
-      Json keys = Json::array();
-      for (const KeyUse& key : element.keys) {
-        keys.push_back(
-            {{"key", key.key}, {"value", OptionalJson(key.value)}, {"source", key.source}});
-      }
-      elements.push_back({{"element", element.element},
-                          {"name", element.name},
-                          {"how", element.how},
-                          {"keys", std::move(keys)},
-                          {"format", OptionalJson(element.format)},
-                          {"messages", element.messages}});
-    }
-    found.push_back({{"path", path.path}, {"elements", std::move(elements)}});
-  }
-  return {{"folderStruct", FolderStructChoiceJson(explanation.choice)},
-          {"search", explanation.search},
-          {"walk", explanation.walk ? NodeJson(*explanation.walk) : Json()},
-          {"found", std::move(found)},
-          {"relativeTo", OptionalJson(explanation.relativePrefix)},
-          {"notes", explanation.notes}};
 }
 
 }  // namespace cachepath

@@ -101,6 +101,9 @@ struct Explanation {
 /// "the file of role VERSION_FILE for OS 'linux-x8664'".
 std::string SearchText(const Query& query);
 
+/// The name of the role a query looks for: "VERSION_FILE".
+std::string RoleOf(const Query& query);
+
 /// Explains the answer `paths` that `session`'s reader gave to `query` while
 /// `trace` (the level-20 lines of that one query) was recorded.
 Explanation ExplainQuery(Session& session, const Query& query, const std::vector<LogLine>& trace,

@@ -1,6 +1,9 @@
 #ifndef OXINSTALLCOMMONUTILS_PLATFORM_EVDEBUG_H
 #define OXINSTALLCOMMONUTILS_PLATFORM_EVDEBUG_H
 
+// Stand-in for the platform's debug log: a log file, the caller's log with its
+// level and capture hook, and the base library's error reporting.
+
 #include <OxInstallCommonUtils/Export.h>
 #include <OxInstallCommonUtils/platform/LmUtils.h>
 

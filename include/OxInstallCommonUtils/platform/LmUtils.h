@@ -1,6 +1,9 @@
 #ifndef OXINSTALLCOMMONUTILS_PLATFORM_LMUTILS_H
 #define OXINSTALLCOMMONUTILS_PLATFORM_LMUTILS_H
 
+// Stand-in for the platform's base utilities: error results, positional text
+// formatting and one-level directory walking.
+
 #include <OxInstallCommonUtils/Export.h>
 
 #include <memory>       // std::shared_ptr for error details

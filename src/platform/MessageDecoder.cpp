@@ -1,6 +1,8 @@
-// The message codec: XMLDecoder turns XML text into messages, XMLEncoder
-// messages into XML text. The only unit that sees the XML parser.
+// The message decoder: XMLDecoder turns XML text into messages, checking each
+// value, reference and name as it fills them. The only unit that sees the XML
+// parser.
 
+#include "DecodeFailure.h"
 #include "MessageStorage.h"
 #include "XmlReferences.h"
 
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,7 +25,11 @@ namespace {
 using rk_detail::Access;
 using rk_detail::IsElementKind;
 using rk_detail::Excerpt;
+using rk_detail::Quote;
+using rk_detail::Refuse;
+using rk_detail::Suggestion;
 using rk_detail::TextFault;
+using Failure = rk_detail::DecodeFailure;
 using Ignored = RkDecodeObserver::Ignored;
 
 constexpr int kMaxDepth = XMLDecoder::kMaxDepth;
@@ -33,32 +38,6 @@ constexpr int kMaxDepth = XMLDecoder::kMaxDepth;
 // document keeps text outside its root element, which the decoder then refuses.
 constexpr unsigned kParseOptions =
     (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_fragment;
-
-// Why and where a decode stopped: a byte offset into the text, and when the
-// fault lies inside a value or text, the `nth` `mark` character from there
-// (parsing may have shortened the value before it by normalising line breaks).
-struct Failure {
-  RkDecodeStatus code = RkDecodeStatus::Ok;
-  std::size_t offset = 0;
-  char mark = 0;
-  std::size_t nth = 0;
-  std::string message;
-};
-
-std::string Quote(const char* text) { return "'" + Excerpt(text, std::strlen(text)) + "'"; }
-
-// "; did you mean 'X'?" for a near candidate, else "; valid <what>: A, B, ...".
-std::string Suggestion(std::string_view name, const std::vector<std::string_view>& candidates,
-                       const char* what) {
-  const std::string_view closest = RkClosestName(name, candidates);
-  if (!closest.empty()) return "; did you mean '" + std::string(closest) + "'?";
-  std::string list = std::string("; valid ") + what + ": ";
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += candidates[i];
-  }
-  return list;
-}
 
 // The field of `info` that an attribute (element false) or a child element
 // (element true) named `name` fills, or -1.
@@ -394,112 +373,21 @@ class Decoder {
   Failure failure_;
 };
 
-// The name of the element whose tag starts at `tag` (just after its '<' or
-// "</"), as far as name characters go.
-std::string_view TagName(const char* tag, const char* end) {
-  const char* p = tag;
-  while (p < end && std::strchr(" \t\r\n/>", *p) == nullptr) ++p;
-  return std::string_view(tag, static_cast<std::size_t>(p - tag));
-}
-
-// The innermost element still open at `end`, as (name, offset of its '<'), in
-// a text the parser accepted up to there. Only a refusal pays for this scan.
-std::pair<std::string_view, std::size_t> OpenElement(const std::string& text, std::size_t end) {
-  std::vector<std::pair<std::string_view, std::size_t>> open;
-  const char* const begin = text.data();
-  const char* const stop = begin + end;
-  const auto skipPast = [stop](const char* p, const char* terminator) {
-    const char* found = std::search(p, stop, terminator, terminator + std::strlen(terminator));
-    return found == stop ? stop : found + std::strlen(terminator);
-  };
-  for (const char* p = begin; p < stop;) {
-    p = std::find(p, stop, '<');
-    if (p == stop) break;
-    const std::size_t at = static_cast<std::size_t>(p - begin);
-    const std::string_view rest(p, static_cast<std::size_t>(stop - p));
-    if (rest.compare(0, 4, "<!--") == 0) {
-      p = skipPast(p + 4, "-->");
-    } else if (rest.compare(0, 9, "<![CDATA[") == 0) {
-      p = skipPast(p + 9, "]]>");
-    } else if (rest.compare(0, 2, "<?") == 0) {
-      p = skipPast(p + 2, "?>");
-    } else if (rest.compare(0, 2, "<!") == 0) {  // a document type declaration
-      int brackets = 0;
-      char quote = 0;
-      for (++p; p < stop; ++p) {
-        if (quote) {
-          if (*p == quote) quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-          quote = *p;
-        } else if (*p == '[') {
-          ++brackets;
-        } else if (*p == ']') {
-          --brackets;
-        } else if (*p == '>' && brackets <= 0) {
-          ++p;
-          break;
-        }
-      }
-    } else if (rest.compare(0, 2, "</") == 0) {
-      if (!open.empty()) open.pop_back();
-      p = std::find(p, stop, '>');
-    } else {
-      const std::string_view name = TagName(p + 1, stop);
-      char quote = 0;
-      for (++p; p < stop && (quote || *p != '>'); ++p) {
-        if (quote) {
-          if (*p == quote) quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-          quote = *p;
-        }
-      }
-      if (p < stop && p[-1] != '/') open.emplace_back(name, at);
-    }
-  }
-  if (open.empty()) return {std::string_view(), 0};
-  return open.back();
-}
-
-std::string PositionText(const std::string& text, std::size_t offset) {
-  const RkTextPosition position = RkLineIndex(text).at(offset);
-  return std::to_string(position.line) + ":" + std::to_string(position.column);
-}
-
 // The parser's refusal, in words that name the place and the element at fault.
 Failure ParseFailure(const std::string& text, const pugi::xml_parse_result& parsed) {
-  Failure failure;
-  failure.code = RkDecodeStatus::Malformed;
-  failure.offset = static_cast<std::size_t>(parsed.offset);
-  switch (parsed.status) {
-    case pugi::status_end_element_mismatch: {
-      // A closing tag that matches no open element, or the end of the text.
-      const std::size_t end = std::min(failure.offset, text.size());
-      const std::size_t tag = text.rfind("</", end);
-      const bool closingTag =
-          tag != std::string::npos && text.find('>', tag) >= end && text.find('<', tag + 1) >= end;
-      const auto [name, at] = OpenElement(text, closingTag ? tag : text.size());
-      std::string closing;
-      if (closingTag) {
-        failure.offset = tag;
-        const std::string_view tagName = TagName(text.data() + tag + 2, text.data() + text.size());
-        closing = "closing tag '</" + Excerpt(tagName.data(), tagName.size()) + ">'";
-      }
-      if (name.empty()) {
-        failure.message = closingTag ? closing + " closes no open element"
-                                     : std::string("start and end tags do not match");
-        return failure;
-      }
-      const std::string opened = "'<" + std::string(name) + ">' opened at " + PositionText(text, at);
-      failure.message = closingTag ? closing + " does not match " + opened
-                                   : "the document ends before " + opened + " is closed";
-      return failure;
-    }
-    case pugi::status_unrecognized_tag: failure.message = "'<' that starts no tag"; return failure;
-    case pugi::status_bad_pcdata: failure.message = "malformed text"; return failure;
-    default: break;
-  }
+  const auto offset = static_cast<std::size_t>(parsed.offset);
+  const auto malformed = [offset](std::string message) {
+    Failure failure;
+    failure.code = RkDecodeStatus::Malformed;
+    failure.offset = offset;
+    failure.message = std::move(message);
+    return failure;
+  };
   const char* construct = nullptr;
   switch (parsed.status) {
+    case pugi::status_end_element_mismatch: return rk_detail::EndTagMismatch(text, offset);
+    case pugi::status_unrecognized_tag: return malformed("'<' that starts no tag");
+    case pugi::status_bad_pcdata: return malformed("malformed text");
     case pugi::status_bad_pi: construct = "XML declaration or processing instruction"; break;
     case pugi::status_bad_comment: construct = "comment"; break;
     case pugi::status_bad_cdata: construct = "CDATA section"; break;
@@ -507,15 +395,9 @@ Failure ParseFailure(const std::string& text, const pugi::xml_parse_result& pars
     case pugi::status_bad_start_element: construct = "start tag"; break;
     case pugi::status_bad_attribute: construct = "attribute (a name, '=' and a quoted value)"; break;
     case pugi::status_bad_end_element: construct = "closing tag"; break;
-    default: failure.message = parsed.description(); return failure;
+    default: return malformed(parsed.description());
   }
-  // The parser stops at the end of a cut-off document as at any other fault.
-  const bool atEnd = failure.offset + 1 >= text.size();
-  const bool vowel = std::strchr("aeiouAEIOU", construct[0]) != nullptr;
-  failure.message = (atEnd ? (vowel ? "the document ends inside an " : "the document ends inside a ")
-                           : "malformed ") +
-                    std::string(construct);
-  return failure;
+  return rk_detail::BadConstruct(text, offset, construct);
 }
 
 // The root element among the top-level nodes: exactly one, and no text before
@@ -558,24 +440,6 @@ Failure UnknownRoot(pugi::xml_node root) {
   failure.message = "unknown root element " + Quote(root.name()) +
                     Suggestion(root.name(), names, "root elements");
   return failure;
-}
-
-void Refuse(const std::string& text, const Failure& failure, RkDecodeError& error) {
-  std::size_t offset = std::min(failure.offset, text.size());
-  if (failure.mark != '\0') {
-    std::size_t seen = 0;
-    for (std::size_t i = offset; i < text.size(); ++i) {
-      if (text[i] == failure.mark && seen++ == failure.nth) {
-        offset = i;
-        break;
-      }
-    }
-  }
-  const RkTextPosition position = RkLineIndex(text).at(offset);
-  error.code = failure.code;
-  error.line = position.line;
-  error.column = position.column;
-  error.message = failure.message;
 }
 
 // Observer: Quiet, or Reporting to `observer`.
@@ -622,111 +486,6 @@ RkMessageBase* DecodeText(const std::string& text, RkDecodeObserver* observer, R
   return message.release();
 }
 
-// Writes a message and its children as XML text.
-class Encoder {
- public:
-  Encoder(std::string& out, bool compact) : out_(out), compact_(compact) {}
-
-  // Writes `message` as the element `element` at `depth` (the root is 1);
-  // false for what could not be decoded again.
-  bool Encode(const RkMessageBase& message, const char* element, int depth) {
-    if (depth > kMaxDepth) return false;
-    const RkClassInfo& info = message.classInfo();
-    Indent(depth - 1);
-    out_ += '<';
-    out_ += element;
-    bool hasChildren = false;
-    for (unsigned i = 0; i < info.fieldCount; ++i) {
-      if (!Access::IsSet(message, i)) continue;
-      const RkFieldInfo& field = info.fields[i];
-      const rk_detail::Slot& slot = Access::SlotAt(message, i);
-      switch (field.kind) {
-        case RkFieldKind::Text:
-          OpenAttribute(field.name);
-          AppendEscaped(slot.text);
-          out_ += '"';
-          break;
-        case RkFieldKind::Int:
-          OpenAttribute(field.name);
-          out_ += std::to_string(slot.number);
-          out_ += '"';
-          break;
-        case RkFieldKind::Enum: {
-          const char* name = field.enumInfo->NameOf(slot.number);
-          if (!name) return false;  // it would not decode again
-          OpenAttribute(field.name);
-          out_ += name;
-          out_ += '"';
-          break;
-        }
-        case RkFieldKind::Child: hasChildren = true; break;
-        case RkFieldKind::List: hasChildren = hasChildren || slot.list->size > 0; break;
-      }
-    }
-    if (!hasChildren) {
-      out_ += compact_ ? "/>" : "/>\n";
-      return true;
-    }
-    out_ += compact_ ? ">" : ">\n";
-    for (unsigned i = 0; i < info.fieldCount; ++i) {
-      if (!Access::IsSet(message, i)) continue;
-      const RkFieldInfo& field = info.fields[i];
-      const rk_detail::Slot& slot = Access::SlotAt(message, i);
-      if (field.kind == RkFieldKind::Child) {
-        if (!Encode(*slot.child, field.name, depth + 1)) return false;
-      } else if (field.kind == RkFieldKind::List) {
-        for (std::uint32_t k = 0; k < slot.list->size; ++k) {
-          if (!Encode(*slot.list->items()[k], field.name, depth + 1)) return false;
-        }
-      }
-    }
-    Indent(depth - 1);
-    out_ += "</";
-    out_ += element;
-    out_ += compact_ ? ">" : ">\n";
-    return true;
-  }
-
- private:
-  void Indent(int level) {
-    if (!compact_) out_.append(static_cast<std::size_t>(level) * 4, ' ');
-  }
-
-  void OpenAttribute(const char* name) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-  }
-
-  void AppendEscaped(const char* text) {
-    const char* run = text;
-    for (const char* p = text; *p; ++p) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      const char* replacement;
-      char numeric[8];
-      switch (c) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '"': replacement = "&quot;"; break;
-        default:
-          if (c >= 0x20) continue;
-          // Control characters as references: attribute normalisation would
-          // otherwise turn tabs and line breaks into spaces.
-          std::snprintf(numeric, sizeof numeric, "&#%u;", static_cast<unsigned>(c));
-          replacement = numeric;
-      }
-      out_.append(run, static_cast<std::size_t>(p - run));
-      out_ += replacement;
-      run = p + 1;
-    }
-    out_ += run;
-  }
-
-  std::string& out_;
-  const bool compact_;
-};
-
 }  // namespace
 
 int XMLDecoder::initialize() { return 0; }
@@ -738,14 +497,3 @@ RkMessageBase* XMLDecoder::unSerialize(const std::string& text, void* /*context*
 RkMessageBase* XMLDecoder::unSerialize(const std::string& text, RkDecodeObserver& observer) {
   return DecodeText<Reporting>(text, &observer, error_);
 }
-
-int XMLEncoder::serialize(const RkMessageBase* message, std::string& out, bool compact) {
-  if (!message) return -1;
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-  if (!compact) text += '\n';
-  if (!Encoder(text, compact).Encode(*message, message->className(), 1)) return -1;
-  out.swap(text);
-  return 0;
-}
-
-int XMLSerializationSupport::initialize() { return 0; }
