@@ -290,6 +290,8 @@ RkMessageBase* XMLDecoder::unSerialize(const std::string& text, void* /*context*
   // ever expanded.
   const pugi::xml_parse_result parsed =
       document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  // Exhausted memory is no property of the document: the caller hears of it.
+  if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!parsed) return nullptr;
   const pugi::xml_node root = FirstElement(document);
   if (!root || NextElement(root)) return nullptr;  // exactly one root element
