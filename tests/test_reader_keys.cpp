@@ -3,7 +3,7 @@
 
 #include "test_reader_support.h"
 
-#include <boost/format.hpp>
+#include "support/BoostFormat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -211,20 +211,8 @@ TEST(ReaderKeyValue, OneKey) {
   }
 }
 
-// What Boost says about a format and arguments: the rendering, or its error text.
-struct BoostOutcome {
-  bool ok;
-  std::string text;
-};
-BoostOutcome AskBoost(const std::string& format, const std::vector<std::string>& values) {
-  try {
-    boost::format formatter(format);
-    for (const std::string& value : values) formatter % value;
-    return {true, formatter.str()};
-  } catch (const boost::io::format_error& error) {
-    return {false, error.what()};
-  }
-}
+using test_support::AskBoost;
+using test_support::BoostOutcome;
 
 // Every format gives what Boost.Format gives (or logs Boost's error text and
 // gives the empty string), whichever way the reader renders it.

@@ -12,9 +12,8 @@
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include "FuzzInput.h"
+#include "support/BoostFormat.h"
 #include "support/Layouts.h"
-
-#include <boost/format.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,19 +26,8 @@ namespace {
 using OxInstallCommonUtils::IFolderStruct;
 using OxInstallCommonUtils::XmlCacheReader;
 
-struct Outcome {
-  bool ok;
-  std::string text;
-};
-Outcome AskBoost(const std::string& format, const std::vector<std::string>& values) {
-  try {
-    boost::format formatter(format);
-    for (const std::string& value : values) formatter % value;
-    return {true, formatter.str()};
-  } catch (const boost::io::format_error& error) {
-    return {false, error.what()};
-  }
-}
+using test_support::AskBoost;
+using Outcome = test_support::BoostOutcome;
 
 // One reader for the whole run; its log keeps the last format error.
 struct Fixture {
