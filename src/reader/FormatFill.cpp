@@ -268,15 +268,15 @@ std::size_t RenderedSize(const Directive& d, std::string_view value, bool& fails
 // rendering: whether Boost would refuse it and why, and how long its result is.
 struct Analysis {
   enum Problem { kNone, kMalformed, kMiscounted, kFlagClash };
-  Problem problem = kNone;  // the first one Boost's parser would meet
+  Problem problem = kNone;     // the first one Boost's parser would meet
   bool failsOnValue = false;  // Boost would throw std::length_error filling in a value
-  bool oversized = false;   // anywhere in the format
+  bool oversized = false;     // a field above the bound, anywhere in the format
   std::size_t directives = 0;
-  std::size_t items = 0;  // directives other than %n
-  bool ordered = true;    // no directive without a position
+  std::size_t items = 0;      // directives other than %n
+  bool ordered = true;        // no directive without a position
   long maxArgument = -1;
   std::size_t unpositioned = 0;
-  std::size_t length = 0;  // of the result, up to kOverLength
+  std::size_t length = 0;     // of the result, up to kOverLength
 
   void Add(std::size_t n) { length = n >= kOverLength - length ? kOverLength : length + n; }
   // Directives with and without a position: Boost refuses the mixture.
