@@ -351,6 +351,7 @@ TEST(ReaderKeyValue, FormatsTheFormatterMishandlesAreRefused) {
       {"%|-0_|", {"V"}, clash},
       {"%1$_-0s%1$s", {"V"}, clash},
       {"%-_0n%s", {"V"}, clash},  // asserted before %n is dropped
+      {"%0n%-s", {"V"}, clash},   // the directive after %n inherits its zero padding
       {"%_ 1.0s", {"V"}, fails},
       {"%|_ 9.0s|", {"W"}, fails},
       {"%|_ 9.0|", {"W"}, ""},  // no "s": the precision cuts nothing
@@ -364,6 +365,8 @@ TEST(ReaderKeyValue, FormatsTheFormatterMishandlesAreRefused) {
       {"%_ 1.0s", {"S"}, ""},  // a sign first: no space, nothing to fail
       {"%0 3.0s", {"V"}, ""},  // zero padding drops the space
       {"%_ 3.1s", {"V"}, ""},
+      {"%5n%s", {"W"}, ""},  // the width of %n carries over: "    w"
+      {"%-9n%=n%s|", {"W"}, ""},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.format);
@@ -423,7 +426,7 @@ TEST(ReaderKeyValue, ShortFormatsAndDirectivesAsBoostFormat) {
     shorter = std::move(longer);
   }
   const std::vector<std::string> flagSets = {"", "-", "_", "0", " ", "+", "=", "- ", "_ ", "0 ",
-                                             "=0", "= ", "+ ", "_=", "-=", "0+", "#"};
+                                             "=0", "= ", "+ ", "_=", "-=", "0+", "#", "-_"};
   for (const char* position : {"", "1$"}) {
     for (const std::string& flags : flagSets) {
       for (const char* width : {"", "1", "3", "12"}) {
@@ -436,6 +439,13 @@ TEST(ReaderKeyValue, ShortFormatsAndDirectivesAsBoostFormat) {
           }
         }
       }
+    }
+  }
+  // After %n the next directive starts from what the %n set (Boost reuses its
+  // record): flags, width and fill carry over.
+  for (const char* first : {"", "-", "_", "0", " ", "=", "+", "5", "-3", "_4", "03", " 2", "=6", "1$", "T*"}) {
+    for (const char* second : {"s", "-s", "_s", "0s", " s", "=s", "3s", "2.1s", "1$s", "t", "n%s"}) {
+      formats.push_back(std::string("<%") + first + "n%" + second + ">");
     }
   }
   int compared = 0;

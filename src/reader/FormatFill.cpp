@@ -312,6 +312,9 @@ Analysis Analyse(const char* format, std::size_t size, const std::string* const*
   const char* const end = format + size;
   const char* literal = format;  // start of the text not yet counted
   std::size_t filled = 0;        // directives that took a slot so far
+  // A %n keeps no slot: Boost parses the next directive into the same record,
+  // unreset, so that directive starts with the %n's flags, width and fill.
+  Directive slot;
   for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
     if (p[1] == '%') {
       a.Add(static_cast<std::size_t>(p + 1 - literal));
@@ -324,14 +327,19 @@ Analysis Analyse(const char* format, std::size_t size, const std::string* const*
     a.Add(static_cast<std::size_t>(p - literal));
     literal = p;
     ++p;
-    Directive d;
+    Directive d = slot;
+    d.argument = Directive::kNoPosition;
     bool malformed = false;
     const bool parsed = ParseDirective(p, end, d, malformed, a.oversized);
     if (malformed && a.problem == Analysis::kNone) a.problem = Analysis::kMalformed;
     if (!parsed) continue;  // printed as text; only after an error, which ends Boost's work
     literal = p;
     if (!ComputeStates(d) && a.problem == Analysis::kNone) a.problem = Analysis::kFlagClash;
-    if (d.argument == Directive::kIgnored) continue;
+    if (d.argument == Directive::kIgnored) {
+      slot = d;
+      continue;
+    }
+    slot = Directive();
     ++filled;
     ++a.items;
     if (d.argument == Directive::kTabulation) {
