@@ -1,6 +1,7 @@
 // Cost of the reader's queries: one file by role on the side-by-side local
 // layout beside one stat() of a path of the same length, the same with the
-// trace on, and the all-matches walk over generated layouts of growing size.
+// trace on, and the all-matches walk over generated layouts of growing size;
+// and the cost of constructing a reader over a document of many default values.
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
@@ -166,5 +167,34 @@ BENCHMARK(BM_GetFileLocations_Generated)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
+
+// (4) reader construction over a document of N default values (10k, 80k): the
+// merge into the key map, the write-back into the document and the encoding.
+// Each round constructs over a freshly decoded document, decoded untimed.
+void BM_CreateReader_DefaultValues(benchmark::State& state) {
+  const std::string text = test_support::DefaultValuesDocument(static_cast<std::size_t>(state.range(0)));
+  EvDebug log;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto hierarchy = Decode(text);
+    state.ResumeTiming();
+    IFolderStruct* reader = nullptr;
+    if (CreateFolderStructReader(reader, &log, hierarchy.get(), {{"MEDIAROOT", "/var/cache"}},
+                                 WorkedVersion(), "/") != 0) {
+      state.SkipWithError("no reader");
+      break;
+    }
+    DestroyFolderStructReader(reader);
+    state.PauseTiming();
+    hierarchy.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CreateReader_DefaultValues)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -71,6 +73,31 @@ TEST(EvDebugLog, FileLinesCarryTimeProcessThreadAndFunction) {
   EXPECT_EQ(m[4], "Getting item");
   ASSERT_TRUE(std::regex_match(lines[1], m, shape)) << lines[1];
   EXPECT_EQ(m[4], "Failed to create folder struct reader. Error: why");
+}
+
+// A log file is a regular file: a FIFO (whose open would wait for a reader)
+// or a device is refused at once and takes no messages.
+TEST(EvDebugLog, OnlyARegularFileIsOpenedAndTheOpenNeverWaits) {
+  const std::string fifo = TempPath("fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    // In a child that an alarm ends after 10 s, so that an open that waits
+    // fails the test instead of hanging it.
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          EvDebugFileInstance file(path);
+          std::exit(file.IsOpen() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EvDebugFileInstance file(path);
+    EXPECT_FALSE(file.IsOpen());
+    EvDebug log(&file, 20);
+    log.Debug("Reading", "goes nowhere");
+  }
+  std::remove(fifo.c_str());
 }
 
 TEST(EvDebugLog, ThreadsSharingOneLogNeverInterleave) {

@@ -3,7 +3,7 @@
 
 #include "test_reader_support.h"
 
-#include <boost/format.hpp>
+#include "support/BoostFormat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -211,20 +211,8 @@ TEST(ReaderKeyValue, OneKey) {
   }
 }
 
-// What Boost says about a format and arguments: the rendering, or its error text.
-struct BoostOutcome {
-  bool ok;
-  std::string text;
-};
-BoostOutcome AskBoost(const std::string& format, const std::vector<std::string>& values) {
-  try {
-    boost::format formatter(format);
-    for (const std::string& value : values) formatter % value;
-    return {true, formatter.str()};
-  } catch (const boost::io::format_error& error) {
-    return {false, error.what()};
-  }
-}
+using test_support::AskBoost;
+using test_support::BoostOutcome;
 
 // Every format gives what Boost.Format gives (or logs Boost's error text and
 // gives the empty string), whichever way the reader renders it.
@@ -366,6 +354,160 @@ TEST(ReaderKeyValue, FormatStringValuesIsTheCountTheReaderFills) {
       EXPECT_EQ(!filled.empty(), static_cast<long>(keys) == c.values);
     }
   }
+// Formats Boost.Format 1.74 mishandles never reach it: "%T%" takes the '%' as
+// its fill, so Boost's quick count of directives (which saw an escaped "%%")
+// is one short and its parser writes past its table; '0' with both '-' and '_'
+// trips an assertion of Debug builds (Release renders on); internal padding
+// with ' ' and precision 0 throws std::length_error for a value that does not
+// start with a sign. Their neighbours that Boost handles render as Boost
+// renders them.
+TEST(ReaderKeyValue, FormatsTheFormatterMishandlesAreRefused) {
+  RecordingLog log;
+  ReaderOver over(Document("<Directory Name=\"x\"/>"), log.get(), {});
+  const XmlCacheReader& reader = over.impl();
+  sPathCalculation context;
+  context.keys = {{"V", "/r/v"}, {"W", "w"}, {"S", "+5"}};
+  const std::string miscount =
+      "a %T directive whose fill character is '%' makes the formatter miscount the directives "
+      "that follow";
+  const std::string clash =
+      "a directive with the flag '0' has both '-' and '_', which the formatter cannot align";
+  const std::string fails =
+      "a directive with internal padding, a width, the flag ' ' and precision 0 makes the "
+      "formatter fail on this value";
+  const struct {
+    const char* format;
+    std::vector<std::string> keys;
+    std::string why;  // empty: rendered as Boost renders it
+  } table[] = {
+      {"%T%%s", {"V"}, miscount},
+      {"%T%%s%s", {"V", "W"}, miscount},
+      {"%_-0s", {"V"}, clash},
+      {"%0-_5s", {"V"}, clash},
+      {"%|-0_|", {"V"}, clash},
+      {"%1$_-0s%1$s", {"V"}, clash},
+      {"%-_0n%s", {"V"}, clash},  // asserted before %n is dropped
+      {"%0n%-s", {"V"}, clash},   // the directive after %n inherits its zero padding
+      {"%_ 1.0s", {"V"}, fails},
+      {"%|_ 9.0s|", {"W"}, fails},
+      {"%|_ 9.0|", {"W"}, ""},  // no "s": the precision cuts nothing
+      {"%1$_ 3.0s", {"S"}, fails},  // shorter than the width: the fill comes first
+      {"%T%x%s", {"V"}, ""},      // the quick count overcounts: harmless
+      {"%T%%%s", {}, ""},
+      {"%T*%s", {"V"}, ""},
+      {"%_-s", {"V"}, ""},
+      {"%-05s", {"V"}, ""},
+      {"%_05s", {"V"}, ""},
+      {"%_ 1.0s", {"S"}, ""},  // a sign first: no space, nothing to fail
+      {"%0 3.0s", {"V"}, ""},  // zero padding drops the space
+      {"%_ 3.1s", {"V"}, ""},
+      {"%5n%s", {"W"}, ""},  // the width of %n carries over: "    w"
+      {"%-9n%=n%s|", {"W"}, ""},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.format);
+    log.clear();
+    const std::string result = reader.GetKeyValue(row.keys, context, row.format);
+    if (row.why.empty()) {
+      std::vector<std::string> values;
+      for (const std::string& key : row.keys) values.push_back(context.keys[key]);
+      const BoostOutcome boost = AskBoost(row.format, values);
+      ASSERT_TRUE(boost.ok) << boost.text;
+      EXPECT_EQ(result, boost.text);
+      EXPECT_EQ(log.lines().size(), 0u);
+    } else {
+      EXPECT_EQ(result, "");
+      EXPECT_EQ(log.lines(), (std::vector<LogLine>{{"GetKeyValue", -1,
+                                                    std::string("Format string [") + row.format +
+                                                        "] rejected: " + row.why}}));
+    }
+  }
+  // From a layout: the directory's name fails, the query goes on with "*".
+  for (const char* format : {"%T%%s", "%_-0s"}) {
+    SCOPED_TRACE(format);
+    RecordingLog queryLog;
+    ReaderOver layout(Document(std::string("<Directory Key=\"MEDIAROOT\"><CacheDirectoryType "
+                                           "Type=\"MEDIA_ROOT\"/><Directory Key=\"K\" formatString=\"") +
+                               format + "\"><CacheDirectoryType Type=\"DVD_ROOT\"/></Directory></Directory>"),
+                      queryLog.get(), {{"MEDIAROOT", "/r"}, {"K", "/r/v"}});
+    EXPECT_EQ(layout.reader->GetFolderLocation(UpdatePatches::DVD_ROOT, "", ZeroVersion(), false),
+              "/r/*");
+    const auto lines = queryLog.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back().text, ::testing::HasSubstr("rejected: "));
+  }
+}
+
+// Every format of up to three characters from the directive alphabet, and
+// every directive built from flags, widths, precisions and conversions, over
+// values that exercise padding, truncation and sign handling: the reader's
+// result and error are Boost's (or a refusal of what Boost mishandles).
+TEST(ReaderKeyValue, ShortFormatsAndDirectivesAsBoostFormat) {
+  RecordingLog log;
+  ReaderOver over(Document("<Directory Name=\"x\"/>"), log.get(), {});
+  const XmlCacheReader& reader = over.impl();
+  sPathCalculation context;
+  context.keys = {{"A", "16"}, {"B", "a"}, {"E", ""}, {"P", "+5"}, {"M", "-"}, {"L", "abcdefghij"}};
+  const std::vector<std::vector<std::string>> keySets = {
+      {}, {"A"}, {"E"}, {"P"}, {"L"}, {"A", "B"}, {"L", "M"}, {"E", "P", "L"}};
+  std::vector<std::string> formats;
+  const std::string alphabet = "%sT1$-_0|.5 +=tnc2#*xI3";
+  std::vector<std::string> shorter = {""};
+  for (int length = 1; length <= 3; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& prefix : shorter) {
+      for (char c : alphabet) longer.push_back(prefix + c);
+    }
+    formats.insert(formats.end(), longer.begin(), longer.end());
+    shorter = std::move(longer);
+  }
+  const std::vector<std::string> flagSets = {"", "-", "_", "0", " ", "+", "=", "- ", "_ ", "0 ",
+                                             "=0", "= ", "+ ", "_=", "-=", "0+", "#", "-_"};
+  for (const char* position : {"", "1$"}) {
+    for (const std::string& flags : flagSets) {
+      for (const char* width : {"", "1", "3", "12"}) {
+        for (const char* precision : {"", ".", ".0", ".1", ".4"}) {
+          for (const char* conversion : {"s", "c", "d", "t", "T*", "n"}) {
+            formats.push_back(std::string("<%") + position + flags + width + precision + conversion +
+                              ">");
+            formats.push_back(std::string("<%|") + position + flags + width + precision +
+                              conversion + "|>");
+          }
+        }
+      }
+    }
+  }
+  // After %n the next directive starts from what the %n set (Boost reuses its
+  // record): flags, width and fill carry over.
+  for (const char* first : {"", "-", "_", "0", " ", "=", "+", "5", "-3", "_4", "03", " 2", "=6", "1$", "T*"}) {
+    for (const char* second : {"s", "-s", "_s", "0s", " s", "=s", "3s", "2.1s", "1$s", "t", "n%s"}) {
+      formats.push_back(std::string("<%") + first + "n%" + second + ">");
+    }
+  }
+  int compared = 0;
+  for (const std::string& format : formats) {
+    for (const auto& keys : keySets) {
+      log.clear();
+      const std::string result = reader.GetKeyValue(keys, context, format.c_str());
+      const auto lines = log.lines();
+      if (!lines.empty() && (lines.front().text.find("cannot align") != std::string::npos ||
+                             lines.front().text.find("fail on this value") != std::string::npos)) {
+        continue;  // what Boost mishandles (checked above)
+      }
+      std::vector<std::string> values;
+      for (const std::string& key : keys) values.push_back(context.keys[key]);
+      const BoostOutcome boost = AskBoost(format, values);
+      ++compared;
+      if (boost.ok) {
+        ASSERT_EQ(result, boost.text.empty() ? "*" : boost.text) << format << " over " << keys.size();
+        ASSERT_TRUE(lines.empty()) << format;
+      } else {
+        ASSERT_EQ(result, "") << format;
+        ASSERT_EQ(lines, (std::vector<LogLine>{{"GetKeyValue", -1, boost.text}})) << format;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
 
 // Element names: Name, then Key (through formatString), then Variable.

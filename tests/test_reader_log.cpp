@@ -252,6 +252,34 @@ TEST(ReaderConstruction, WriteBackCreatesDefaultValues) {
   }
 }
 
+// The write-back stays in the caller's document: a second reader over the same
+// hierarchy finds the first reader's keys among the defaults (a key it is given
+// itself still wins). Building the two at once would be the caller's race.
+TEST(ReaderConstruction, ASecondReaderSeesTheKeysTheFirstWroteBack) {
+  RecordingLog log;
+  auto hierarchy = Decode(BuiltInText("local-sbs"));
+  IFolderStruct* first = nullptr;
+  ASSERT_EQ(CreateFolderStructReader(first, log.get(), hierarchy.get(),
+                                     {{"MEDIAROOT", "/a"}, {"VERSION", "11"}}, WorkedVersion(), "/"),
+            0);
+  DestroyFolderStructReader(first);
+  IFolderStruct* second = nullptr;
+  ASSERT_EQ(CreateFolderStructReader(second, log.get(), hierarchy.get(), {{"MEDIAROOT", "/b"}},
+                                     WorkedVersion(), "/"),
+            0);
+  EXPECT_EQ(second->GetKeys(), (KeyMap{{"MEDIAROOT", "/b"}, {"VERSION", "11"}}));
+  EXPECT_EQ(second->GetFileLocation(UpdatePatches::HOTFIXES_CONFIG_FILE, "", ZeroVersion(), false),
+            "/b/OxMedia/11.0.0/*/HotfixConfiguration.xml");
+  DestroyFolderStructReader(second);
+  const auto entries = hierarchy->getlistobject(UpdatePatches::CacheHierarchy::kFolderStruct)
+                           .front()
+                           .getObjectAccessor(FolderStruct::kDefaultValues)
+                           ->getlistobject(KeyValueList::kKeyValue);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE((Entry{"MEDIAROOT", "/a", "/b", nullptr}) == entries[0]);
+  EXPECT_TRUE((Entry{"VERSION", "11", "11", nullptr}) == entries[1]);
+}
+
 TEST(ReaderConstruction, LogsTheEncodingAtLevel20Only) {
   for (int level : {0, 19, 20, 99}) {
     SCOPED_TRACE(level);

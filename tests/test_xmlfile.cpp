@@ -1,5 +1,5 @@
 // XML file reading: mark detection, the reading paths and decoding, on files
-// the tests write themselves.
+// the tests write themselves, on FIFOs and devices, and on files of /proc.
 
 #include <OxInstallCommonUtils/XmlFileTool.h>
 #include <OxInstallCommonUtils/platform/EvDebug.h>
@@ -16,12 +16,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -272,7 +275,11 @@ TEST_F(XmlFileTest, Utf16UnitsBecomeUtf8) {
       {"two high surrogates then a low", Utf16Le({0xD800, 0xD834, 0xDD1E}),
        "\xEF\xBF\xBD\xF0\x9D\x84\x9E"},
       {"zero unit ends the text", Utf16Le({'a', 0, 'b'}), "a"},
-      {"odd last byte pairs with the zero fill", std::string("a\0b", 3), "ab"},
+      // An odd byte at the end is half a unit: U+FFFD, whatever its value.
+      {"odd last byte", std::string("a\0b", 3), "a\xEF\xBF\xBD"},
+      {"odd last byte zero", std::string("a\0\0", 3), "a\xEF\xBF\xBD"},
+      {"odd byte after a high surrogate", Utf16Le({0xD834}) + "x", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"odd byte after a zero unit", Utf16Le({'a', 0}) + "x", "a"},
       {"no text", "", ""},
   };
   for (const auto& c : cases) {
@@ -392,6 +399,77 @@ TEST_F(XmlFileTest, MissingArgumentsAreLoggedFailures) {
               ElementsAre(Failure("Exception caught in reading XML from file: no file path given"),
                           Failure("Exception caught in reading XML from file: no place given for "
                                   "the message")));
+}
+
+// A FIFO without a writer once blocked every reading function forever. Each
+// of them, and every other path that is not a regular file, is refused at once.
+TEST_F(XmlFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    // In a child that an alarm ends after 10 s: a call that waits fails the
+    // test instead of hanging it. Once none waits, the parent checks results.
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          RkMessageBase* message = nullptr;
+          XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message);
+          std::string text;
+          try {
+            XmlFileTool::readfileintobuffer(path, text, NO_BOM);
+          } catch (const std::exception&) {
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string refusal = path + " is not a regular file";
+    log_.clear();
+    UpdatePatches::SPVersion sentinel;
+    RkMessageBase* message = &sentinel;
+    EXPECT_FALSE(XmlFileTool::GetXMLFromFile(*log_, path.c_str(), &message));
+    EXPECT_EQ(message, &sentinel);
+    EXPECT_THAT(log_.lines(),
+                ElementsAre(Failure("Exception caught in reading XML from file: " + refusal)));
+    for (const auto& read : std::vector<std::function<void()>>{
+             [&] { XmlFileTool::getfiletype(path); },
+             [&] { delete[] getbufferfromfile(path, NO_BOM); },
+             [&] {
+               std::string text;
+               ReadFileIntoString<wchar_t>(path, text, UTF16LE_WITH_BOM);
+             }}) {
+      try {
+        read();
+        ADD_FAILURE() << "not refused";
+      } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), refusal);
+      }
+    }
+  }
+}
+
+// Files of /proc report a size of 0 and have content: they are read to their
+// end, not taken for empty.
+TEST_F(XmlFileTest, FilesThatReportNoSizeAreReadToTheirEnd) {
+  EXPECT_EQ(XmlFileTool::getfiletype("/proc/self/status"), NO_BOM);
+  std::string status;
+  EXPECT_TRUE(XmlFileTool::readfileintobuffer("/proc/self/status", status, NO_BOM));
+  EXPECT_THAT(status, ::testing::StartsWith("Name:\t"));
+  EXPECT_EQ(status.back(), '\n');
+  // Longer than the first read's room: the buffer grows until the end.
+  std::string maps;
+  EXPECT_TRUE(XmlFileTool::readfileintobuffer("/proc/self/maps", maps, NO_BOM));
+  std::ifstream again("/proc/self/maps");
+  std::string firstLine;
+  std::getline(again, firstLine);
+  EXPECT_THAT(maps, ::testing::StartsWith(firstLine + "\n"));
+  EXPECT_GT(maps.size(), 4096u);
+  EXPECT_EQ(maps.back(), '\n');
+  EXPECT_NE(maps.find("[stack]"), std::string::npos);
+  // The mark's bytes are skipped as in any other file (the first line stays put;
+  // the memory figures below it change from one read to the next).
+  std::unique_ptr<char[]> buffer(getbufferfromfile("/proc/self/status", UTF8_WITH_BOM));
+  EXPECT_THAT(std::string(buffer.get()), ::testing::StartsWith(status.substr(3, status.find('\n') - 2)));
 }
 
 }  // namespace

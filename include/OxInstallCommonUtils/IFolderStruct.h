@@ -65,6 +65,10 @@ OXICU_API extern const char* const sm_DownloadCenterNewFormat;
 /// Creates a reader over `hierarchy` (not owned; must outlive the reader) for
 /// the service pack of `version`. 0 and a new reader in `reader`, or -1 and
 /// null after logging why (a null `log` also gives -1, with nothing logged).
+/// Construction writes the reader's keys into the document's default values,
+/// where they stay: a later reader over the same hierarchy takes them as
+/// defaults. Two readers built over one hierarchy at the same time race; the
+/// caller builds them one after the other.
 OXICU_API int CreateFolderStructReader(OxInstallCommonUtils::IFolderStruct*& reader, EvDebug* log,
                                        UpdatePatches::CacheHierarchy* hierarchy,
                                        OxInstallCommonUtils::KeyMap keyMap, FullVersion version,

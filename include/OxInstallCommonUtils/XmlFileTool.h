@@ -29,15 +29,18 @@ OXICU_API int GetOffsetForFileType(XmlFileType type);
 
 /// The content of `path` after the mark of `type`, in a new array of the file's
 /// size plus 4 bytes whose unused tail is zero, so the text ends in a zero byte
-/// and a zero 16-bit unit. The caller releases it with delete[]. Throws
-/// std::runtime_error with the system's reason when the file cannot be opened,
-/// sized or read (a directory, a pipe).
+/// and a zero 16-bit unit. The file is read to its end, whatever size it
+/// reports (files of /proc report 0). The caller releases it with delete[].
+/// Throws std::runtime_error with the system's reason when the file cannot be
+/// opened or read (a directory: the text of EISDIR), and "<path> is not a
+/// regular file" for a FIFO, a device or a socket, which are never waited for.
 OXICU_API char* getbufferfromfile(const std::string& path, XmlFileType type);
 
 /// Appends the text of `path` (read as `type`) to `out` in 8-bit form and
 /// returns true. CharT is char for 8-bit files (the text ends at the first zero
 /// byte) or wchar_t for UTF-16 LE files (converted to UTF-8; the text ends at
-/// the first zero unit). Throws as getbufferfromfile does.
+/// the first zero unit; an odd last byte becomes U+FFFD). Throws as
+/// getbufferfromfile does.
 template <class CharT>
 OXICU_API bool ReadFileIntoString(const std::string& path, std::string& out, XmlFileType type);
 
@@ -53,7 +56,8 @@ OXICU_API void append(std::string& out, std::wstring_view text);
 class OXICU_API XmlFileTool {
  public:
   /// The encoding of `path` by its first bytes. Throws std::runtime_error with
-  /// the system's reason when the file cannot be opened.
+  /// the system's reason when the file cannot be opened, and as
+  /// getbufferfromfile does for what is not a regular file.
   static XmlFileType getfiletype(std::string path);
 
   /// Appends the text of `path`, read as `type`, to `out` in 8-bit form; true on

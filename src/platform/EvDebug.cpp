@@ -1,9 +1,15 @@
+// The debug log: messages expanded printf-style by level, appended to a log
+// file and handed to a sink; and the base library's error reporting.
+
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,8 +32,35 @@ std::string Expand(const char* format, std::va_list args) {
 }
 }  // namespace
 
-EvDebugFileInstance::EvDebugFileInstance(const std::string& path)
-    : file_(std::fopen(path.c_str(), "a")) {}
+namespace {
+// Opens `path` for appending, creating it, when it is a regular file; null
+// otherwise. The open does not wait (a FIFO without a reader would block it),
+// and what it opened is checked before it is used: a FIFO or a device is
+// refused with errno EINVAL.
+std::FILE* OpenLogFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int error = 0;
+  int flags = 0;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = EINVAL;
+  } else if ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = errno;  // writes would not wait for room, as a plain open's do
+  } else if (std::FILE* file = ::fdopen(fd, "a")) {
+    return file;
+  } else {
+    error = errno;
+  }
+  ::close(fd);
+  errno = error;
+  return nullptr;
+}
+}  // namespace
+
+EvDebugFileInstance::EvDebugFileInstance(const std::string& path) : file_(OpenLogFile(path)) {}
 
 EvDebugFileInstance::~EvDebugFileInstance() {
   if (file_) std::fclose(file_);

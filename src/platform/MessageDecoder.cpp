@@ -455,6 +455,8 @@ RkMessageBase* DecodeText(const std::string& text, RkDecodeObserver* observer, R
   // ever expanded.
   const pugi::xml_parse_result parsed =
       document.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  // Exhausted memory is no property of the document: the caller hears of it.
+  if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!parsed) {
     Refuse(text, ParseFailure(text, parsed), error);
     return nullptr;

@@ -7,10 +7,13 @@
 #include "DefaultValues.h"
 #include "ReaderTrace.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace OxInstallCommonUtils {
 
@@ -70,26 +73,35 @@ void MergeDefaultValues(const FolderStruct& chosen, KeyMap& keyMap) {
 namespace {
 
 // Lists every key of `keyMap` in the structure's default values, with its
-// effective value as the result (an overriding entry keeps its own).
+// effective value as the result (an overriding entry keeps its own). The
+// entries are looked up by name through a sorted index, walked in step with the
+// ordered key map: n log n for n entries, not a scan of the list per key.
 void WriteBackKeyValues(FolderStruct& chosen, const KeyMap& keyMap) {
   KeyValueList* defaults = chosen.getObjectAccessor(FolderStruct::kDefaultValues, true);
   RkList<KeyValuePair> entries = defaults->getlistobject(KeyValueList::kKeyValue, true);
+  struct Named {
+    std::string_view name;
+    KeyValuePair* entry;
+  };
+  std::vector<Named> index;
+  index.reserve(entries.size());
+  for (KeyValuePair& entry : entries) {
+    if (const char* name = entry.getcstr(KeyValuePair::kName)) index.push_back({name, &entry});
+  }
+  // Among entries of one name the first in document order is the one updated.
+  std::stable_sort(index.begin(), index.end(),
+                   [](const Named& a, const Named& b) { return a.name < b.name; });
+  auto named = index.begin();
   for (const auto& [key, value] : keyMap) {
-    KeyValuePair* match = nullptr;
-    for (KeyValuePair& entry : entries) {
-      const char* name = entry.getcstr(KeyValuePair::kName);
-      if (name != nullptr && key == name) {
-        match = &entry;
-        break;
-      }
-    }
-    if (match == nullptr) {
+    // The key map and the index share one order: byte-wise, as std::string compares.
+    while (named != index.end() && named->name < key) ++named;
+    if (named == index.end() || named->name != key) {
       KeyValuePair& added = entries.append();
       added.setstring(KeyValuePair::kName, key);
       added.setstring(KeyValuePair::kValue, value);
       added.setstring(KeyValuePair::kresult, value);
-    } else if (!Overrides(*match)) {
-      match->setstring(KeyValuePair::kresult, value);
+    } else if (!Overrides(*named->entry)) {
+      named->entry->setstring(KeyValuePair::kresult, value);
     }
   }
 }

@@ -20,12 +20,13 @@ int CreateFolderStructReader(OxInstallCommonUtils::IFolderStruct*& reader, EvDeb
                                                       std::move(separator));
     return 0;
   } catch (const std::exception& error) {
+    // Null first: writing the message may itself run out of memory and throw.
+    reader = nullptr;
     // Without a log there is nowhere to say why; the result still tells.
     if (log != nullptr) {
       log->Debug("CreateFolderStructReader", "Failed to create folder struct reader. Error: %s",
                  error.what());
     }
-    reader = nullptr;
     return -1;
   }
 }

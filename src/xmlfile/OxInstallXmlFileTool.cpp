@@ -1,3 +1,7 @@
+// Reading XML files: the byte-order mark, the content after it as 8-bit text
+// (UTF-16 converted to UTF-8), and decoding it into a message. Only regular
+// files are read, and opening one never blocks.
+
 #include <OxInstallCommonUtils/XmlFileTool.h>
 
 #include <OxInstallCommonUtils/platform/EvDebug.h>
@@ -5,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -13,17 +16,103 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace OxInstallCommonUtils {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 std::runtime_error SystemError(int error) { return std::runtime_error(std::strerror(error)); }
+
+// An open file descriptor, closed with its owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens `path` for reading when it is a regular file. The open does not wait
+// (a FIFO without a writer would block it); what it opened is checked before
+// anything is read: a directory throws the system's text for EISDIR, anything
+// else that is not a regular file "<path> is not a regular file". `info`
+// receives the file's status.
+Descriptor OpenRegularFile(const std::string& path, struct stat& info) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) throw SystemError(errno);
+  if (::fstat(file.get(), &info) != 0) throw SystemError(errno);
+  if (S_ISDIR(info.st_mode)) throw SystemError(EISDIR);
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error(path + " is not a regular file");
+  // Reads wait for the data again, as a plain open would.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw SystemError(errno);
+  return file;
+}
+
+// Reads into `buffer` up to `size` bytes; fewer only at the end of the file.
+std::size_t ReadFully(int fd, char* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError(errno);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// The content of a file after its mark: a zero-padded array (at least 4 zero
+// bytes after the content, the file's size plus 4 bytes in all) and the
+// content's length. The file is read to its end, whatever size it reports:
+// files of /proc report 0 and have content.
+struct FileContent {
+  std::unique_ptr<char[]> bytes;
+  std::size_t length = 0;
+};
+
+FileContent ReadContent(const std::string& path, XmlFileType type) {
+  constexpr std::size_t kTail = 4;
+  struct stat info;
+  const Descriptor file = OpenRegularFile(path, info);
+  const auto reported = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+  if (reported > std::numeric_limits<std::size_t>::max() / 2) throw SystemError(EFBIG);
+  // Room for the reported size and one byte more, which finds the end at once.
+  std::size_t capacity = reported + kTail + 1;
+  if (reported == 0) capacity = 4096;
+  std::unique_ptr<char[]> bytes(new char[capacity]);
+  std::size_t got = 0;
+  for (;;) {
+    const std::size_t room = capacity - kTail - got;
+    const std::size_t n = ReadFully(file.get(), bytes.get() + got, room);
+    got += n;
+    if (n < room) break;
+    if (capacity > std::numeric_limits<std::size_t>::max() / 2) throw SystemError(EFBIG);
+    std::unique_ptr<char[]> grown(new char[capacity * 2]);
+    std::memcpy(grown.get(), bytes.get(), got);
+    bytes = std::move(grown);
+    capacity *= 2;
+  }
+  // The mark goes; the tail after the content is zero, as is the mark's room.
+  const auto skip = static_cast<std::size_t>(GetOffsetForFileType(type));
+  FileContent content;
+  content.length = got > skip ? got - skip : 0;
+  std::memmove(bytes.get(), bytes.get() + (got - content.length), content.length);
+  std::memset(bytes.get() + content.length, 0, capacity - content.length);
+  content.bytes = std::move(bytes);
+  return content;
+}
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
   char bytes[4];
@@ -67,49 +156,29 @@ int GetOffsetForFileType(XmlFileType type) {
 }
 
 char* getbufferfromfile(const std::string& path, XmlFileType type) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw SystemError(errno);
-  // A directory opens for reading on Linux but has no coherent length.
-  struct stat info;
-  if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) throw SystemError(EISDIR);
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) throw SystemError(errno);
-  const long end = std::ftell(file.get());
-  if (end < 0) throw SystemError(errno);
-  std::rewind(file.get());
-
-  const auto size = static_cast<std::size_t>(end);
-  if (size > std::numeric_limits<std::size_t>::max() - 4) throw SystemError(EFBIG);
-  std::unique_ptr<char[]> buffer(new char[size + 4]);
-
-  const auto skip = static_cast<std::size_t>(GetOffsetForFileType(type));
-  for (std::size_t i = 0; i < skip && std::fgetc(file.get()) != EOF; ++i) {
-  }
-  std::size_t got = 0;
-  if (size > skip) got = std::fread(buffer.get(), 1, size - skip, file.get());
-  if (std::ferror(file.get())) throw SystemError(errno ? errno : EIO);
-  // Only the part not filled by the read needs zeroing; a file that shrank
-  // since it was sized leaves a longer zero tail.
-  std::memset(buffer.get() + got, 0, size + 4 - got);
-  return buffer.release();
+  return ReadContent(path, type).bytes.release();
 }
 
 template <class CharT>
 bool ReadFileIntoString(const std::string& path, std::string& out, XmlFileType type) {
   static_assert(std::is_same_v<CharT, char> || std::is_same_v<CharT, wchar_t>,
                 "ReadFileIntoString reads 8-bit or wide text");
-  const std::unique_ptr<char[]> buffer(getbufferfromfile(path, type));
+  const FileContent content = ReadContent(path, type);
   if constexpr (std::is_same_v<CharT, char>) {
-    append(out, std::string_view(buffer.get()));
+    append(out, std::string_view(content.bytes.get(), content.length));
   } else {
     // The file holds UTF-16 LE units whatever the width of wchar_t; widen each
-    // unit and let append() join the surrogate pairs.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+    // unit and let append() join the surrogate pairs. A zero unit ends the
+    // text; an odd byte at the end is no unit at all and becomes U+FFFD.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(content.bytes.get());
+    const std::size_t whole = content.length / 2;
     std::size_t units = 0;
-    while (bytes[2 * units] != 0 || bytes[2 * units + 1] != 0) ++units;  // the zero tail ends it
+    while (units < whole && (bytes[2 * units] != 0 || bytes[2 * units + 1] != 0)) ++units;
     std::wstring wide(units, L'\0');
     for (std::size_t i = 0; i < units; ++i) {
       wide[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
+    if (units == whole && content.length % 2 != 0) wide.push_back(static_cast<wchar_t>(kReplacement));
     append(out, std::wstring_view(wide));
   }
   return true;
@@ -144,13 +213,17 @@ void append(std::string& out, std::wstring_view text) {
 }
 
 XmlFileType XmlFileTool::getfiletype(std::string path) {
-  FilePtr file(std::fopen(path.c_str(), "r"));
-  if (!file) throw SystemError(errno);
-  // A shorter file (or a failed read) leaves the rest of the mark zero.
+  struct stat info;
+  const Descriptor file = OpenRegularFile(path, info);
+  // A shorter file leaves the rest of the mark zero; a failed read counts as
+  // one, and the reading step reports it.
   unsigned char mark[4] = {0, 0, 0, 0};
-  const std::size_t got = std::fread(mark, 1, sizeof mark, file.get());
-  static_cast<void>(got);
-  file.reset();
+  for (std::size_t got = 0; got < sizeof mark;) {
+    const ssize_t n = ::read(file.get(), mark + got, sizeof mark - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
 
   static const unsigned char kUtf8[] = {0xEF, 0xBB, 0xBF};
   static const unsigned char kUtf32Le[] = {0xFF, 0xFE, 0x00, 0x00};

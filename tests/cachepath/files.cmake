@@ -46,3 +46,23 @@ files_cli_case(read_broken_reason
 files_cli_case(layout_file_reason
   "^[^\n]*/duplicate.xml:3:32: error: attribute 'Key' appears twice on 'Directory'\ncachepath: [^\n]*/duplicate.xml: Failed to unserialize XML\nrc=1\n$"
   table --layout-file ${files_cli_dir}/duplicate.xml --root /r)
+
+# A FIFO without a writer (or reader) once made read, --layout-file and --log
+# wait forever; anything that is not a regular file is a usage error at once.
+# The timeout turns a wait into a failure rather than a stalled run.
+execute_process(COMMAND mkfifo ${files_cli_dir}/fifo RESULT_VARIABLE fifo_made)
+if(NOT fifo_made EQUAL 0)
+  message(FATAL_ERROR "mkfifo ${files_cli_dir}/fifo failed")
+endif()
+files_cli_case(read_fifo "^cachepath: [^\n]*/fifo is not a regular file\nrc=2\n$"
+  read ${files_cli_dir}/fifo)
+files_cli_case(read_device "^cachepath: /dev/null is not a regular file\nrc=2\n$"
+  read /dev/null)
+files_cli_case(layout_file_fifo "^cachepath: [^\n]*/fifo is not a regular file\nrc=2\n$"
+  table --layout-file ${files_cli_dir}/fifo)
+files_cli_case(log_fifo "^cachepath: [^\n]*/fifo is not a regular file\nrc=2\n$"
+  table --log ${files_cli_dir}/fifo)
+files_cli_case(log_device "^cachepath: /dev/zero is not a regular file\nrc=2\n$"
+  table --log /dev/zero)
+set_tests_properties(cachepath_files_read_fifo cachepath_files_layout_file_fifo
+                     cachepath_files_log_fifo PROPERTIES TIMEOUT 10)

@@ -2,14 +2,15 @@
 #define OXICU_TESTS_SUPPORT_LAYOUTS_H
 
 // Layout documents for tests and benchmarks: decoding a text, the built-in
-// layouts by short name, a large generated layout, and the version of the
-// worked example.
+// layouts by short name, a large generated layout, a document of many default
+// values, and the version of the worked example.
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,21 @@ inline std::string GeneratedLayout(std::size_t bytes) {
   std::string generated = text.substr(0, begin);
   while (generated.size() + version.size() < bytes) generated += version;
   return generated + text.substr(end);
+}
+
+/// A hierarchy of one FolderStruct whose DefaultValues hold `count` KeyValue
+/// entries of distinct names K0, K1, ... (values v0, v1, ...), about 36 bytes
+/// each, above a MEDIA_ROOT directory: the document behind the cost of reader
+/// construction.
+inline std::string DefaultValuesDocument(std::size_t count) {
+  std::string text = "<UpdatePatches_CacheHierarchy><FolderStruct><DefaultValues>";
+  text.reserve(text.size() + count * 40 + 200);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    text += "<KeyValue Name=\"K" + number + "\" Value=\"v" + number + "\"/>";
+  }
+  return text + "</DefaultValues><Directory Key=\"MEDIAROOT\"><CacheDirectoryType "
+                "Type=\"MEDIA_ROOT\"/></Directory></FolderStruct></UpdatePatches_CacheHierarchy>";
 }
 
 /// Product version 11, build 80, service pack 16 (no minor) with transaction id

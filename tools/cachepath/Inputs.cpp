@@ -9,12 +9,12 @@
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cachepath {
 namespace {
@@ -31,13 +31,21 @@ void RequireReadableDirectory(const std::string& path) {
   closedir(dir);
 }
 
-void RequireReadableFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) FailWithReason(path, errno);
+void RefuseSpecialFile(const std::string& path) {
   struct stat info;
-  const bool isDirectory = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-  std::fclose(file);
-  if (isDirectory) FailWithReason(path, EISDIR);
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    Fail(kUsage, path + " is not a regular file");
+  }
+}
+
+void RequireReadableFile(const std::string& path) {
+  // stat and access never wait, whatever the path names; opening a FIFO
+  // without a writer would.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) FailWithReason(path, errno);
+  if (S_ISDIR(info.st_mode)) FailWithReason(path, EISDIR);
+  RefuseSpecialFile(path);
+  if (access(path.c_str(), R_OK) != 0) FailWithReason(path, errno);
 }
 
 std::unique_ptr<RkMessageBase> ReadMessageFile(const std::string& path, Log& log) {

@@ -18,7 +18,11 @@ class Log;
 
 /// The library treats an unreadable directory as an empty one; the tool says why.
 void RequireReadableDirectory(const std::string& path);
-/// Fails unless `path` opens for reading and is not a directory.
+/// Fails when `path` names something that exists and is neither a regular file
+/// nor a directory (a FIFO, a device, a socket): "<path> is not a regular file".
+/// Reading from it or appending to it could wait forever.
+void RefuseSpecialFile(const std::string& path);
+/// Fails unless `path` is a regular file that may be read; never waits.
 void RequireReadableFile(const std::string& path);
 
 /// The message decoded from the file at `path` (any byte-order mark), read

@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include "Exit.h"
+#include "Inputs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@ namespace cachepath {
 
 Log::Log(const std::string& path, int level) {
   if (!path.empty()) {
+    RefuseSpecialFile(path);
     file_ = std::make_unique<EvDebugFileInstance>(path);
     if (!file_->IsOpen()) Fail(kUsage, path + ": cannot open the log file: " + std::strerror(errno));
   }

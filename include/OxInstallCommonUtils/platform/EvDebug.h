@@ -23,8 +23,9 @@
 /// time, process and thread id, function name, text.
 class OXICU_API EvDebugFileInstance {
  public:
-  /// Opens `path` for appending. Check IsOpen(); a file that cannot be opened
-  /// takes no messages.
+  /// Opens `path` for appending, creating it. Check IsOpen(); a file that cannot
+  /// be opened takes no messages. Only a regular file is opened, and the open
+  /// never waits: a FIFO, a device or a socket is refused (errno EINVAL).
   explicit EvDebugFileInstance(const std::string& path);
   ~EvDebugFileInstance();
   EvDebugFileInstance(const EvDebugFileInstance&) = delete;

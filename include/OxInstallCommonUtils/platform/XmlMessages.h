@@ -322,6 +322,7 @@ class OXICU_API XMLDecoder {
   /// 0 when ready.
   int initialize();
   /// A new message owned by the caller, or null. `context` is unused (null).
+  /// Throws std::bad_alloc when memory runs out.
   RkMessageBase* unSerialize(const std::string& text, void* context);
   /// The same, telling `observer` where each element and attribute was found
   /// and what was ignored.

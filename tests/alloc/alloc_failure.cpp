@@ -1,0 +1,264 @@
+// Allocation failure, one allocation at a time: for every N, the N-th
+// allocation (operator new, and pugixml's allocations, which come from malloc
+// through its allocation hook) fails during one decode, one reader construction
+// and one query of each kind. Each must then throw std::bad_alloc to its caller
+// (the factory may instead return -1), and nothing else: never an answer other
+// than the one given without failures, never a leak (allocations still live
+// afterwards are counted here; LeakSanitizer checks again in sanitizer builds).
+// The exit status is the verdict: 0 when every N of every operation held.
+
+#include <OxInstallCommonUtils/FullVersion.h>
+#include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/XmlCacheReader.h>
+#include <OxInstallCommonUtils/platform/EvDebug.h>
+#include <OxInstallCommonUtils/platform/UpdatePatches.h>
+#include <OxInstallCommonUtils/platform/XmlMessages.h>
+
+#include "support/Layouts.h"
+
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The failure plan. Single-threaded: the program starts no threads.
+long countdown = 0;   // allocations until the one that fails; 0: none fails
+bool fired = false;   // the planned failure happened
+long live = 0;        // allocations not yet freed
+
+void* Allocate(std::size_t size) {
+  if (countdown > 0 && --countdown == 0) {
+    fired = true;
+    return nullptr;
+  }
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory != nullptr) ++live;
+  return memory;
+}
+
+void Free(void* memory) {
+  if (memory == nullptr) return;
+  --live;
+  std::free(memory);
+}
+
+void* PugiAllocate(std::size_t size) { return Allocate(size); }
+void PugiFree(void* memory) { Free(memory); }
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* memory = Allocate(size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* memory) noexcept { Free(memory); }
+void operator delete[](void* memory) noexcept { Free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { Free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { Free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { Free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { Free(memory); }
+
+namespace {
+
+using OxInstallCommonUtils::IFolderStruct;
+using OxInstallCommonUtils::KeyMap;
+using test_support::WorkedVersion;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+// An answer that stands for "refused for lack of memory" where the caller is
+// told so without an exception (the factory's -1).
+const char kRefused[] = "(refused: out of memory)";
+
+// Runs `operation` once without failures, then once for every N with the N-th
+// allocation failing, until a run needs fewer than N allocations.
+void EveryFailure(const std::string& name, const std::function<std::string()>& operation) {
+  const std::string want = operation();  // also makes whatever is made once
+  if (want == kRefused) Fail(name + ": refused without any failure");
+  long n = 1;
+  for (;; ++n) {
+    const long liveBefore = live;
+    bool threw = false;
+    bool wrong = false;
+    std::string shown;  // a wrong answer, moved out without allocating
+    {
+      std::string got;
+      fired = false;
+      countdown = n;
+      try {
+        got = operation();
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      countdown = 0;  // nothing below fails
+      wrong = !threw && got != want && (got != kRefused || !fired);
+      if (wrong) shown.swap(got);
+    }
+    const long leaked = live - liveBefore;  // `shown` is empty unless the run failed anyway
+    const std::string at = name + ", allocation " + std::to_string(n) + " failing: ";
+    if (wrong) Fail(at + "a wrong answer was reported as success:\n  got  " + shown + "\n  want " + want);
+    if (leaked != 0) Fail(at + std::to_string(leaked) + " allocations leaked");
+    if (!fired) {
+      if (threw) Fail(at + "std::bad_alloc without a failed allocation");
+      break;
+    }
+  }
+  std::printf("%s: %ld allocations, each failing once: clean\n", name.c_str(), n - 1);
+}
+
+// A layout that takes each way of naming an element: a fixed name, a key, a
+// "|" key list through a plain format and through one that Boost.Format
+// renders (padding, positions: the format of the issue that once lost its
+// first value under exhaustion), a variable, and OS filters.
+const char kLayout[] = R"(<UpdatePatches_CacheHierarchy><FolderStruct>
+  <DefaultValues><KeyValue Name="A" Value="16"/><KeyValue Name="B" Value="a"/>
+    <KeyValue Name="C" Value="1234"/></DefaultValues>
+  <Directory Key="MEDIAROOT"><CacheDirectoryType Type="MEDIA_ROOT"/>
+    <Directory Key="A|B|C" formatString="%1$5s-%2$s-%3$-9s|%1%"><CacheDirectoryType Type="DVD_ROOT"/>
+      <Directory Key="VERSION" formatString="%s.0.0"><CacheDirectoryType Type="BUILD_ROOT"/>
+        <Directory Key="SPMAJOR|SPMINOR|TRANSACTIONID|REVISIONID" formatString="SP%s%s_%s_R%s">
+          <CacheDirectoryType Type="SERVICEPACK_ROOT"/>
+          <Directory Variable="OSNAME" checkValue="WinX64|linux-x8664">
+            <File Name="version"><CacheFileType Type="VERSION_FILE"/></File>
+            <File Name="BinaryInfo.xml"><CacheFileType Type="BINARY_INFO_FILE"/></File>
+          </Directory>
+          <Directory Name="Unix" Variable="OSNAME" checkValue="linux-x8664">
+            <File Name="pkg.xml"><CacheFileType Type="BINARY_INFO_FILE"/></File>
+          </Directory>
+        </Directory>
+      </Directory>
+    </Directory>
+  </Directory>
+</FolderStruct></UpdatePatches_CacheHierarchy>)";
+
+std::unique_ptr<UpdatePatches::CacheHierarchy> Decoded() {
+  auto hierarchy = test_support::DecodeHierarchy(kLayout);
+  if (!hierarchy) Fail("the layout does not decode");
+  return hierarchy;
+}
+
+// What a log receives while this lives, kept to end an answer with: a message
+// lost or changed by a failure shows. Everything it holds goes with it.
+class LogLines {
+ public:
+  explicit LogLines(EvDebug& log) : log_(log) {
+    log_.setSink([this](const char* function, int, const std::string& text) {
+      text_ += function;
+      text_ += ": ";
+      text_ += text;
+      text_ += '\n';
+    });
+  }
+  ~LogLines() { log_.setSink(nullptr); }
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+
+  std::string Answer(std::string result) const { return result + "\n" + text_; }
+
+ private:
+  EvDebug& log_;
+  std::string text_;
+};
+
+std::string Joined(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += "[" + path + "]";
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  pugi::set_memory_management_functions(PugiAllocate, PugiFree);
+
+  EveryFailure("decode", [] {
+    XMLDecoder decoder;
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(kLayout, nullptr));
+    if (!message) return std::string("(not decoded)");
+    std::string text;
+    XMLEncoder().serialize(message.get(), text, true);
+    return text;
+  });
+
+  for (int level : {0, 20}) {
+    const std::string at = " at log level " + std::to_string(level);
+    // Construction writes into its document: each run takes a fresh copy.
+    const auto pristine = Decoded();
+    EveryFailure("reader construction" + at, [level, &pristine] {
+      std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy(
+          static_cast<UpdatePatches::CacheHierarchy*>(pristine->clone().release()));
+      EvDebug log(nullptr, level);
+      const LogLines lines(log);
+      IFolderStruct* reader = nullptr;
+      const int created = CreateFolderStructReader(reader, &log, hierarchy.get(),
+                                                   {{"MEDIAROOT", "/r"}}, WorkedVersion(), "/");
+      if (created != 0) {
+        if (reader != nullptr) return std::string("(-1 with a reader)");
+        return std::string(kRefused);
+      }
+      std::unique_ptr<IFolderStruct, void (*)(IFolderStruct*)> owned(reader, DestroyFolderStructReader);
+      std::string answer;
+      for (const auto& [key, value] : reader->GetKeys()) answer += key + "=" + value + ";";
+      std::string document;
+      XMLEncoder().serialize(hierarchy.get(), document, true);
+      return lines.Answer(answer + "\n" + document);
+    });
+  }
+  // A reader built without failures answers the queries.
+  for (int level : {0, 20}) {
+    auto hierarchy = Decoded();
+    EvDebug log(nullptr, level);
+    IFolderStruct* reader = nullptr;
+    if (CreateFolderStructReader(reader, &log, hierarchy.get(), {{"MEDIAROOT", "/r"}},
+                                 WorkedVersion(), "/") != 0) {
+      Fail("no reader");
+    }
+    const std::string at = " at log level " + std::to_string(level);
+    EveryFailure("GetFolderLocation" + at, [&] {
+      const LogLines lines(log);
+      return lines.Answer(reader->GetFolderLocation(UpdatePatches::SERVICEPACK_ROOT, "linux-x8664",
+                                              WorkedVersion(), false));
+    });
+    EveryFailure("GetFileLocation by name" + at, [&] {
+      const LogLines lines(log);
+      return lines.Answer(reader->GetFileLocation(std::string("pkg.xml"), "linux-x8664", WorkedVersion(), true));
+    });
+    EveryFailure("GetFileLocation by role" + at, [&] {
+      const LogLines lines(log);
+      return lines.Answer(reader->GetFileLocation(UpdatePatches::VERSION_FILE, "WinX64", WorkedVersion(), false));
+    });
+    EveryFailure("GetFileLocations" + at, [&] {
+      const LogLines lines(log);
+      return lines.Answer(Joined(reader->GetFileLocations(UpdatePatches::BINARY_INFO_FILE, "linux-x8664",
+                                                     WorkedVersion(), false)));
+    });
+    EveryFailure("GetKeys" + at, [&] {
+      const LogLines lines(log);
+      std::string text;
+      for (const auto& [key, value] : reader->GetKeys()) text += key + "=" + value + ";";
+      return lines.Answer(text);
+    });
+    EveryFailure("GetKeyValue through Boost.Format" + at, [&] {
+      const LogLines lines(log);
+      auto& impl = static_cast<OxInstallCommonUtils::XmlCacheReader&>(*reader);
+      OxInstallCommonUtils::sPathCalculation context;
+      return lines.Answer(impl.GetKeyValue(std::vector<std::string>{"A", "B", "C"}, context,
+                                     "%1$5s-%2$s-%3$-9s|%1%"));
+    });
+    DestroyFolderStructReader(reader);
+  }
+  return 0;
+}

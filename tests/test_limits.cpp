@@ -1,0 +1,215 @@
+// The documented limits, each just below, at and just above its bound: the
+// decoder's nesting depth, a format's widths, precisions and argument numbers,
+// its number of directives, and the length of a filled-in path element; and
+// the hostile inputs that once asked for gigabytes, refused in a single pass.
+
+#include "test_reader_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace reader_test;
+using OxInstallCommonUtils::sPathCalculation;
+
+constexpr int kFieldLimit = 4096;      // width, precision, argument number
+constexpr int kDirectiveLimit = 4096;  // directives in one format
+constexpr int kLengthLimit = 4096;     // bytes of one filled-in element
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The log line of a refused format, as the reader writes it.
+std::string Refusal(const std::string& format, const std::string& why) {
+  if (format.size() <= 256) return "Format string [" + format + "] rejected: " + why;
+  return "Format string [" + format.substr(0, 256) + "...] of " + std::to_string(format.size()) +
+         " bytes rejected: " + why;
+}
+const std::string kFieldWhy = "a width, precision or argument number exceeds 4096";
+const std::string kDirectivesWhy = "more than 4096 directives";
+const std::string kLengthWhy = "the filled-in text would be longer than 4096 bytes";
+
+// A hierarchy nested `depth` elements deep: the root, its FolderStruct, and a
+// chain of Directory elements.
+std::string NestedHierarchy(int depth) {
+  const int directories = depth - 2;
+  return "<UpdatePatches_CacheHierarchy><FolderStruct>" + Repeat("<Directory Name=\"d\">", directories) +
+         Repeat("</Directory>", directories) + "</FolderStruct></UpdatePatches_CacheHierarchy>";
+}
+
+TEST(Limits, DecoderDepth) {
+  EXPECT_EQ(XMLDecoder::kMaxDepth, 256);
+  const struct {
+    int depth;
+    bool decodes;
+  } table[] = {{XMLDecoder::kMaxDepth - 1, true}, {XMLDecoder::kMaxDepth, true},
+               {XMLDecoder::kMaxDepth + 1, false}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.depth);
+    EXPECT_EQ(test_support::DecodeHierarchy(NestedHierarchy(row.depth)) != nullptr, row.decodes);
+  }
+}
+
+// A reader whose only use here is GetKeyValue, with the log it writes to.
+class FormatLimits : public ::testing::Test {
+ protected:
+  // The several-key GetKeyValue of `keys` through `format`, and the lines logged
+  // without a level (format errors).
+  std::string Fill(const std::vector<std::string>& keys, const std::string& format) {
+    log_.clear();
+    return reader().GetKeyValue(keys, context_, format.c_str());
+  }
+  std::string FillOne(const std::string& key, const std::string& format) {
+    log_.clear();
+    return reader().GetKeyValue(key, context_, format.c_str());
+  }
+  std::vector<LogLine> Errors() {
+    std::vector<LogLine> errors;
+    for (const LogLine& line : log_.lines()) {
+      if (line.level == -1) errors.push_back(line);
+    }
+    return errors;
+  }
+  std::vector<LogLine> Refused(const std::string& format, const std::string& why) {
+    return {{"GetKeyValue", -1, Refusal(format, why)}};
+  }
+  const XmlCacheReader& reader() { return over_.impl(); }
+  void Set(const std::string& key, const std::string& value) { context_.keys[key] = value; }
+
+  RecordingLog log_;
+  ReaderOver over_{Document("<Directory Name=\"x\"/>"), log_.get(), {}};
+  sPathCalculation context_;
+};
+
+TEST_F(FormatLimits, WidthPrecisionAndArgumentNumber) {
+  Set("V", "11");
+  const std::vector<std::string> many(kFieldLimit + 1, "V");
+  const struct {
+    std::string format;
+    std::size_t values;  // of V
+    bool accepted;
+    std::string result;
+  } table[] = {
+      {"%" + std::to_string(kFieldLimit - 1) + "s", 1, true, std::string(kFieldLimit - 3, ' ') + "11"},
+      {"%" + std::to_string(kFieldLimit) + "s", 1, true, std::string(kFieldLimit - 2, ' ') + "11"},
+      {"%" + std::to_string(kFieldLimit + 1) + "s", 1, false, ""},
+      {"%." + std::to_string(kFieldLimit - 1) + "s", 1, true, "11"},
+      {"%." + std::to_string(kFieldLimit) + "s", 1, true, "11"},
+      {"%." + std::to_string(kFieldLimit + 1) + "s", 1, false, ""},
+      {"%" + std::to_string(kFieldLimit - 1) + "%", kFieldLimit - 1, true, "11"},
+      {"%" + std::to_string(kFieldLimit) + "%", kFieldLimit, true, "11"},
+      {"%" + std::to_string(kFieldLimit + 1) + "%", kFieldLimit + 1, false, ""},
+      {"%|" + std::to_string(kFieldLimit) + "t|", 0, true, std::string(kFieldLimit, ' ')},
+      {"%|" + std::to_string(kFieldLimit + 1) + "t|", 0, false, ""},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.format);
+    const std::vector<std::string> keys(many.begin(), many.begin() + row.values);
+    EXPECT_EQ(Fill(keys, row.format), row.result);
+    EXPECT_EQ(Errors(), row.accepted ? std::vector<LogLine>{} : Refused(row.format, kFieldWhy));
+  }
+}
+
+TEST_F(FormatLimits, Directives) {
+  Set("E", "");
+  Set("X", "x");
+  for (int count : {kDirectiveLimit - 1, kDirectiveLimit, kDirectiveLimit + 1}) {
+    SCOPED_TRACE(count);
+    const bool accepted = count <= kDirectiveLimit;
+    // Positional directives of an empty value, which render nothing.
+    const std::string positional = Repeat("%1%", static_cast<std::size_t>(count));
+    EXPECT_EQ(FillOne("E", positional), "");
+    EXPECT_EQ(Errors(), accepted ? std::vector<LogLine>{} : Refused(positional, kDirectivesWhy));
+    // Plain "%s", one per key: joined directly, under the same bound.
+    const std::string plain = Repeat("%s", static_cast<std::size_t>(count));
+    EXPECT_EQ(Fill(std::vector<std::string>(static_cast<std::size_t>(count), "E"), plain),
+              accepted ? "*" : "");
+    EXPECT_EQ(Errors(), accepted ? std::vector<LogLine>{} : Refused(plain, kDirectivesWhy));
+  }
+  // At the bound, one byte each: the longest element there is.
+  EXPECT_EQ(FillOne("X", Repeat("%1%", kDirectiveLimit)), std::string(kDirectiveLimit, 'x'));
+}
+
+TEST_F(FormatLimits, FilledInLength) {
+  const std::string below(kLengthLimit - 1, 'a');
+  Set("BELOW", below);
+  Set("AT", below + "a");
+  Set("ABOVE", below + "aa");
+  Set("E", "");
+  Set("HUGE", std::string(100000, 'h'));
+  const struct {
+    std::vector<std::string> keys;
+    std::string format;
+    std::size_t length;  // of the result; above the bound: refused
+  } table[] = {
+      // The direct path: literal text and "%s" only.
+      {{"BELOW"}, "%s", kLengthLimit - 1},
+      {{"AT"}, "%s", kLengthLimit},
+      {{"ABOVE"}, "%s", kLengthLimit + 1},
+      {{"BELOW", "E"}, "%s/%s", kLengthLimit},
+      {{"AT", "E"}, "%s/%s", kLengthLimit + 1},
+      // Through the formatter: widths, positions, tabulation, truncation.
+      {{"BELOW"}, "%1%", kLengthLimit - 1},
+      {{"AT"}, "%1%", kLengthLimit},
+      {{"ABOVE"}, "%1%", kLengthLimit + 1},
+      {{"E", "E"}, "%4095s%s", kLengthLimit - 1},
+      {{"E", "E"}, "%4096s%s", kLengthLimit},
+      {{"E", "E"}, "x%4096s%s", kLengthLimit + 1},
+      {{"E"}, "%s%|4096t|", kLengthLimit},
+      {{"E"}, "%s%|4096t|x", kLengthLimit + 1},
+      {{"HUGE"}, "%.4096s", kLengthLimit},
+      {{"HUGE"}, "% .4096s", kLengthLimit},  // the space counts against the precision
+      {{"HUGE"}, "%_ 4096.4096s", kLengthLimit},
+      {{"HUGE"}, "%1$.4096s%1$.1s", kLengthLimit + 1},
+      {{"HUGE"}, "%.0s", 0},
+      // The formatter's own quirk: a space with precision 0 shows all of the value.
+      {{"HUGE"}, "% .0s", 100001},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.format + " over " + row.keys.front());
+    const std::string result = Fill(row.keys, row.format);
+    if (row.length <= static_cast<std::size_t>(kLengthLimit)) {
+      EXPECT_EQ(result.size(), row.length == 0 ? 1 : row.length);  // empty gives "*"
+      EXPECT_EQ(Errors(), std::vector<LogLine>{});
+    } else {
+      EXPECT_EQ(result, "");
+      EXPECT_EQ(Errors(), Refused(row.format, kLengthWhy));
+    }
+  }
+}
+
+// The inputs of the hostile probe: each once rendered hundreds of megabytes or
+// more (or spent them on reporting an error); each is refused now.
+TEST_F(FormatLimits, ProbesThatAskedForGigabytes) {
+  Set("V", "16");
+  Set("BIG", std::string(64 * 1024, 'b'));
+  const struct {
+    const char* name;
+    std::string format;
+    std::vector<std::string> keys;
+    std::string why;
+  } table[] = {
+      {"a 4096-wide directive 131072 times", Repeat("%1$4096s", 131072), {"V"}, kDirectivesWhy},
+      {"a 64 KB value 20000 times", Repeat("%1%", 20000), {"BIG"}, kDirectivesWhy},
+      {"a 64 KB value 100 times", Repeat("%1%", 100), {"BIG"}, kLengthWhy},
+      {"20000 keys of 64 KB", Repeat("%s", 20000), std::vector<std::string>(20000, "BIG"),
+       kDirectivesWhy},
+      {"40 keys of 64 KB", Repeat("%s", 40), std::vector<std::string>(40, "BIG"), kLengthWhy},
+      {"five million directives for one value", Repeat("%s", 5000000), {"V"}, kDirectivesWhy},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Fill(row.keys, row.format), "");
+    EXPECT_EQ(Errors(), Refused(row.format, row.why));
+  }
+}
+
+}  // namespace
