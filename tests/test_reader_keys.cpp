@@ -354,6 +354,8 @@ TEST(ReaderKeyValue, FormatStringValuesIsTheCountTheReaderFills) {
       EXPECT_EQ(!filled.empty(), static_cast<long>(keys) == c.values);
     }
   }
+}
+
 // Formats Boost.Format 1.74 mishandles never reach it: "%T%" takes the '%' as
 // its fill, so Boost's quick count of directives (which saw an escaped "%%")
 // is one short and its parser writes past its table; '0' with both '-' and '_'

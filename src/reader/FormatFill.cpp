@@ -31,10 +31,10 @@ static_assert(kMaxFormatField >= 0 && static_cast<std::size_t>(kMaxFormatField) 
 constexpr std::size_t kOverLength = kMaxRenderedLength + 1;
 
 // Boost renders only the first part of a value that a directive truncates; a
-// value is handed over cut to this length, which no accepted format renders
-// differently from the whole value (a directive that shows more than that
-// renders too long a result and is refused before).
-constexpr std::size_t kValueCut = kMaxRenderedLength + 2;
+// value is handed over cut to the longest result accepted plus two, which no
+// accepted format renders differently from the whole value (a directive that
+// shows more than that renders too long a result and is refused before).
+std::size_t ValueCut(std::size_t maxLength) { return maxLength + 2; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -371,9 +371,9 @@ std::string Rejection(const char* format, std::size_t size, const std::string& w
          " bytes rejected: " + why;
 }
 
-std::string TooLong(const char* format, std::size_t size) {
+std::string TooLong(const char* format, std::size_t size, std::size_t maxLength) {
   return Rejection(format, size,
-                   "the filled-in text would be longer than " + std::to_string(kMaxRenderedLength) +
+                   "the filled-in text would be longer than " + std::to_string(maxLength) +
                        " bytes");
 }
 
@@ -437,7 +437,7 @@ std::ostream& ThrowOnFailure(std::ostream& stream) {
 }  // namespace
 
 bool FillFormat(const char* format, const std::string* const* values, std::size_t count,
-                std::string& out, std::string& error) {
+                std::string& out, std::string& error, std::size_t maxLength) {
   const std::size_t size = std::strlen(format);
   // Literal text and as many "%s" as there are values are joined directly:
   // Boost.Format renders those identically (no width, no precision, each value
@@ -449,11 +449,11 @@ bool FillFormat(const char* format, const std::string* const* values, std::size_
       return false;
     }
     std::size_t length = size - 2 * count;
-    for (std::size_t i = 0; i < count && length <= kMaxRenderedLength; ++i) {
+    for (std::size_t i = 0; i < count && length <= maxLength; ++i) {
       length += values[i]->size();
     }
-    if (length > kMaxRenderedLength) {
-      error = TooLong(format, size);
+    if (length > maxLength) {
+      error = TooLong(format, size, maxLength);
       return false;
     }
     std::size_t index = 0;
@@ -482,8 +482,10 @@ bool FillFormat(const char* format, const std::string* const* values, std::size_
   }
   error = BoostError(a, count);
   if (!error.empty()) return false;
-  if (a.length > kMaxRenderedLength) {
-    error = TooLong(format, size);
+  // The model counts up to just past kMaxRenderedLength; a larger bound is
+  // checked on the text itself below.
+  if (a.length > maxLength) {
+    error = TooLong(format, size, maxLength);
     return false;
   }
 
@@ -491,12 +493,12 @@ bool FillFormat(const char* format, const std::string* const* values, std::size_
   // above, whatever global locale the host program has set.
   boost::format formatter(format, std::locale::classic());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view value = std::string_view(*values[i]).substr(0, kValueCut);
+    const std::string_view value = std::string_view(*values[i]).substr(0, ValueCut(maxLength));
     formatter % boost::io::group(ThrowOnFailure, value);
   }
   const std::string text = formatter.str();
-  if (text.size() > kMaxRenderedLength) {  // only if the model above were wrong
-    error = TooLong(format, size);
+  if (text.size() > maxLength) {  // a larger bound, or the model above wrong
+    error = TooLong(format, size, maxLength);
     return false;
   }
   out += text;

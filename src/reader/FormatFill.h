@@ -33,8 +33,12 @@ constexpr std::size_t kMaxDirectives = 4096;
 /// description to log and returns false. Values are text, never formats. The
 /// work is linear in the length of the format and the number of values; an
 /// exhausted memory is thrown as std::bad_alloc, never taken for a result.
+/// `maxLength` bounds the result; only the path matcher's probes, whose values
+/// are longer than any width, ask for more than kMaxRenderedLength, and they
+/// bound the format first.
 bool FillFormat(const char* format, const std::string* const* values, std::size_t count,
-                std::string& out, std::string& error);
+                std::string& out, std::string& error,
+                std::size_t maxLength = kMaxRenderedLength);
 
 }  // namespace detail
 }  // namespace OxInstallCommonUtils

@@ -26,6 +26,8 @@ constexpr char kProbeFill = '\x03';
 // More keys than this in one list are not read back: the long probes would
 // cost count * kMaxFormatField bytes each.
 constexpr std::size_t kMaxSplitValues = 256;
+// The most text the probes of one format may render: 64 directives' worth.
+constexpr std::size_t kMaxProbeText = 64 * (static_cast<std::size_t>(kMaxFormatField) + 1 + 24);
 
 std::string Probe(std::size_t index, std::size_t fill) {
   std::string probe(1, kProbeOpen);
@@ -136,17 +138,30 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
              std::to_string(kMaxSplitValues) + " are read back";
     return false;
   }
-  for (const char* p = format; *p != '\0'; ++p) {
+  std::size_t directives = 0;  // at most one per '%'
+  std::size_t size = 0;
+  for (const char* p = format; *p != '\0'; ++p, ++size) {
     if (*p == kProbeOpen || *p == kProbeClose || *p == kProbeFill) {
       reason = "its format holds the control bytes 1 to 3";
       return false;
     }
+    if (*p == '%') ++directives;
+  }
+  // The long probes render longer than any path element; what they may render
+  // is bounded by the directives, and a format that could render more than
+  // kMaxProbeText is not read back.
+  const std::size_t longProbe = static_cast<std::size_t>(kMaxFormatField) + 1;
+  const std::size_t maxProbeText = size + directives * (longProbe + 24);
+  if (maxProbeText > kMaxProbeText) {
+    reason = "it has " + std::to_string(directives) + " directives; a format of at most " +
+             std::to_string(kMaxProbeText / (longProbe + 24)) + " is read back";
+    return false;
   }
   // Rendered twice, with short values and with values longer than any width
   // the formatter accepts: a format that only places its values renders both
   // into the same pieces; padding, cutting or converting shows as a difference.
   std::vector<NamePiece> longPieces;
-  for (std::size_t fill : {std::size_t{0}, static_cast<std::size_t>(kMaxFormatField) + 1}) {
+  for (std::size_t fill : {std::size_t{0}, longProbe}) {
     std::vector<std::string> probes;
     probes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) probes.push_back(Probe(i, fill));
@@ -154,7 +169,7 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
     for (const std::string& probe : probes) values.push_back(&probe);
     std::string rendered;
     std::string error;
-    if (!FillFormat(format, values.data(), count, rendered, error)) {
+    if (!FillFormat(format, values.data(), count, rendered, error, maxProbeText)) {
       reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
       return false;
     }
