@@ -44,3 +44,10 @@ if(NOT OXICU_SANITIZE)
   set_tests_properties(cachepath_escaping_exception PROPERTIES
                        PASS_REGULAR_EXPRESSION "^cachepath: std::bad_alloc\nrc=1\n$")
 endif()
+
+# An answer that cannot be written (here to a full device) is a failure, not a
+# success.
+add_test(NAME cachepath_output_unwritable
+         COMMAND sh -c "\"$0\" layouts 2>&1 >/dev/full; echo rc=$?" $<TARGET_FILE:cachepath>)
+set_tests_properties(cachepath_output_unwritable PROPERTIES PASS_REGULAR_EXPRESSION
+                     "^cachepath: cannot write the output: No space left on device\nrc=1\n$")

@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -94,7 +96,13 @@ int main(int argc, char** argv) {
   // Whatever escapes a command (an allocation failure, a library exception) is
   // reported, never left to abort the process.
   try {
-    return cachepath::Run(argc, argv);
+    const int code = cachepath::Run(argc, argv);
+    // An answer that could not be written (a full disk, a closed pipe) is no success.
+    if (!std::cout.flush()) {
+      std::cerr << "cachepath: cannot write the output: " << std::strerror(errno) << '\n';
+      return code == cachepath::kSuccess ? cachepath::kFailure : code;
+    }
+    return code;
   } catch (const std::exception& e) {
     std::cerr << "cachepath: " << e.what() << '\n';
   } catch (...) {
