@@ -15,21 +15,71 @@
 
 namespace cachepath::inventory {
 
-// Whether the entry of `hit` can belong to `os`: its own OS name is `os`,
-// or its filters admit `os` (remembered per element for the OS name of the
-// row being resolved, `admits`).
-bool Inventory::OsAdmits(const Hit& hit, const std::string& os, std::vector<signed char>& admits) const {
-  if (hit.os != kNoValue) return texts_[hit.os] == os;
-  signed char& known = admits[hit.element];
-  if (known < 0) {
-    const auto& admitted = matcher_.Elements()[hit.element].admitted;
-    auto names = admitted.find("OSNAME");
-    known = names == admitted.end() ||
-            std::any_of(names->second.begin(), names->second.end(), [&](const std::string& name) {
-              return strcasecmp(name.c_str(), os.c_str()) == 0;
-            });
+
+// One version in the report: its keys, and a row for each OS name it shows
+// (or the one OS name asked for).
+void Inventory::Report(const Assignment& version) {
+  InventoryVersion out;
+  out.folderStruct = version.folderStruct;
+  for (QueryKey key : kVersionOrder) {
+    const auto k = static_cast<std::size_t>(key);
+    if (Has(version.mask, k)) out.keys.emplace(QueryKeyName(key), texts_[version.values[k]]);
   }
-  return known != 0;
+  std::set<std::string> names;
+  if (request_.osGiven) {
+    names.insert(request_.os);
+  } else {
+    names = OsNames(version);
+  }
+  const bool osFound = !names.empty();
+  if (!osFound) names.insert(std::string());
+  const FullVersion query = QueryVersion(version);
+  const IFolderStruct* reader = ReaderFor(version.folderStruct, query);
+  for (const std::string& os : names) {
+    InventoryRow row;
+    row.os = os;
+    row.osFound = osFound;
+    row.resolved = reader != nullptr;
+    if (reader != nullptr) Resolve(*reader, version, query, row);
+    out.rows.push_back(std::move(row));
+  }
+  report_.versions.push_back(std::move(out));
+}
+
+// The roles of one row: present where an entry walked agrees with the
+// version and admits the OS name; else undetermined, missing or of the wrong
+// kind.
+void Inventory::Resolve(const IFolderStruct& reader, const Assignment& version, const FullVersion& query,
+                        InventoryRow& row) {
+  const std::vector<Expected>& expected = ExpectedElements(reader, version.folderStruct, row.os, query);
+  std::vector<signed char>& admits = admits_[row.os];
+  if (admits.empty()) admits.assign(matcher_.Elements().size(), -1);
+  row.present.reserve(expected.size());
+  for (const Expected& want : expected) {
+    if (const Hit* hit = Found(version, want.element, row.os, admits)) {
+      row.present.push_back({want.isFile, want.role, PathOf(hit->entry)});
+      continue;
+    }
+    const LayoutElement& element = matcher_.Elements()[want.element];
+    const bool determined = std::all_of(element.pathKeys.begin(), element.pathKeys.end(), [&](QueryKey key) {
+      return key == QueryKey::kOsName || Has(version.mask, static_cast<std::size_t>(key));
+    });
+    if (!determined) {
+      row.undetermined.push_back({want.isFile, want.role, std::string()});
+      continue;
+    }
+    // Where it belongs: the reader's path for the role that maps to this element.
+    std::string where;
+    for (const std::string& path : Locate(reader, want.isFile, want.role, row.os, query)) {
+      const auto at = ElementsAt(path, version.folderStruct, want.isFile, want.role);
+      if (std::find(at.begin(), at.end(), want.element) != at.end()) {
+        where = path;
+        break;
+      }
+    }
+    (wrongKindPaths_.count(where) != 0 ? row.wrongKind : row.missing)
+        .push_back({want.isFile, want.role, where});
+  }
 }
 
 // The version a query asks for: the keys found, 0 elsewhere; a service-pack
@@ -156,66 +206,21 @@ const Inventory::Hit* Inventory::Found(const Assignment& version, std::size_t el
   return nullptr;
 }
 
-
-void Inventory::Report(const Assignment& version) {
-  InventoryVersion out;
-  out.folderStruct = version.folderStruct;
-  for (QueryKey key : kVersionOrder) {
-    const auto k = static_cast<std::size_t>(key);
-    if (Has(version.mask, k)) out.keys.emplace(QueryKeyName(key), texts_[version.values[k]]);
+// Whether the entry of `hit` can belong to `os`: its own OS name is `os`,
+// or its filters admit `os` (remembered per element for the OS name of the
+// row being resolved, `admits`).
+bool Inventory::OsAdmits(const Hit& hit, const std::string& os, std::vector<signed char>& admits) const {
+  if (hit.os != kNoValue) return texts_[hit.os] == os;
+  signed char& known = admits[hit.element];
+  if (known < 0) {
+    const auto& admitted = matcher_.Elements()[hit.element].admitted;
+    auto names = admitted.find("OSNAME");
+    known = names == admitted.end() ||
+            std::any_of(names->second.begin(), names->second.end(), [&](const std::string& name) {
+              return strcasecmp(name.c_str(), os.c_str()) == 0;
+            });
   }
-  std::set<std::string> names;
-  if (request_.osGiven) {
-    names.insert(request_.os);
-  } else {
-    names = OsNames(version);
-  }
-  const bool osFound = !names.empty();
-  if (!osFound) names.insert(std::string());
-  const FullVersion query = QueryVersion(version);
-  const IFolderStruct* reader = ReaderFor(version.folderStruct, query);
-  for (const std::string& os : names) {
-    InventoryRow row;
-    row.os = os;
-    row.osFound = osFound;
-    row.resolved = reader != nullptr;
-    if (reader != nullptr) Resolve(*reader, version, query, row);
-    out.rows.push_back(std::move(row));
-  }
-  report_.versions.push_back(std::move(out));
-}
-
-void Inventory::Resolve(const IFolderStruct& reader, const Assignment& version, const FullVersion& query,
-                        InventoryRow& row) {
-  const std::vector<Expected>& expected = ExpectedElements(reader, version.folderStruct, row.os, query);
-  std::vector<signed char>& admits = admits_[row.os];
-  if (admits.empty()) admits.assign(matcher_.Elements().size(), -1);
-  row.present.reserve(expected.size());
-  for (const Expected& want : expected) {
-    if (const Hit* hit = Found(version, want.element, row.os, admits)) {
-      row.present.push_back({want.isFile, want.role, PathOf(hit->entry)});
-      continue;
-    }
-    const LayoutElement& element = matcher_.Elements()[want.element];
-    const bool determined = std::all_of(element.pathKeys.begin(), element.pathKeys.end(), [&](QueryKey key) {
-      return key == QueryKey::kOsName || Has(version.mask, static_cast<std::size_t>(key));
-    });
-    if (!determined) {
-      row.undetermined.push_back({want.isFile, want.role, std::string()});
-      continue;
-    }
-    // Where it belongs: the reader's path for the role that maps to this element.
-    std::string where;
-    for (const std::string& path : Locate(reader, want.isFile, want.role, row.os, query)) {
-      const auto at = ElementsAt(path, version.folderStruct, want.isFile, want.role);
-      if (std::find(at.begin(), at.end(), want.element) != at.end()) {
-        where = path;
-        break;
-      }
-    }
-    (wrongKindPaths_.count(where) != 0 ? row.wrongKind : row.missing)
-        .push_back({want.isFile, want.role, where});
-  }
+  return known != 0;
 }
 
 }  // namespace cachepath::inventory
