@@ -14,7 +14,6 @@
 
 #include "Inventory.h"
 #include "support/CacheTree.h"
-#include "support/Layouts.h"
 #include "support/ScratchDirectory.h"
 
 #include <algorithm>
@@ -57,35 +56,28 @@ std::size_t Count(const std::string& root) {
 
 class Tree {
  public:
-  Tree() : hierarchy_(test_support::DecodeHierarchy(IFolderStruct::GetDefaultLocalCacheStruct(true))) {
-    root_ = (scratch_.path() / "cache").string();
-    fs::create_directory(root_);
-    IFolderStruct* reader = nullptr;
-    if (CreateFolderStructReader(reader, &log_, hierarchy_.get(), {{"MEDIAROOT", root_}}, FullVersion(), "/") != 0) {
-      throw std::runtime_error("no reader");
-    }
+  Tree() : cache_(IFolderStruct::GetDefaultLocalCacheStruct(true), scratch_.path() / "cache"),
+           root_(cache_.root().string()) {
     // Versions 11 to 14, service packs, transactions and update packs, until
     // the tree is large enough.
     for (int n = 0; entries_ < kEntries; ++n) {
       FullVersion version(_SPVersion(1 + n % 40, n % 3, 1000 + n, n % 7), _UPVersion(n % 5, 0, ""));
       version.Set(VF_VERSION, 11 + n % 4);
-      entries_ += test_support::AddToCache(*reader, n % 4 == 0 ? "WinX64" : "linux-x8664", version);
+      entries_ += cache_.Add(n % 4 == 0 ? "WinX64" : "linux-x8664", version);
       if (n % 500 == 0) {
         Touch(root_ + "/OxMedia/stray" + std::to_string(n));
         ++entries_;
       }
     }
-    DestroyFolderStructReader(reader);
     entries_ = Count(root_);
   }
   const std::string& root() const { return root_; }
   std::size_t entries() const { return entries_; }
-  UpdatePatches::CacheHierarchy& hierarchy() { return *hierarchy_; }
+  UpdatePatches::CacheHierarchy& hierarchy() { return cache_.hierarchy(); }
 
  private:
   test_support::ScratchDirectory scratch_{"bench-inventory"};
-  EvDebug log_;
-  std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;
+  test_support::CacheTree cache_;
   std::string root_;
   std::size_t entries_ = 0;
 };

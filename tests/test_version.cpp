@@ -152,6 +152,22 @@ struct NameCase {
   int transactionId;
 };
 
+// Each case's name parsed by `parse` into Marked(): the major, minor and
+// transaction id become the case's, every other member stays as it was.
+template <std::size_t N, class Parse>
+void ExpectParsed(const NameCase (&cases)[N], Parse parse) {
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    _SPVersion v = Marked();
+    parse(v, c.name);
+    _SPVersion expected = Marked();
+    expected.major = c.major;
+    expected.minor = static_cast<char>(c.minor);
+    expected.transactionId = c.transactionId;
+    ExpectSameRecord(v, expected);
+  }
+}
+
 TEST(SPVersionParsers, SetSPName) {
   // Every case starts from Marked(): transaction id 77, and version, build,
   // revision id, friendly name and timestamp that no name may touch.
@@ -186,16 +202,7 @@ TEST(SPVersionParsers, SetSPName) {
       {"SP-2147483648", INT_MIN, 0, 77},
       {"SP16a.99999999999", 16, 'a', INT_MAX},
   };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(c.name ? c.name : "(null)");
-    _SPVersion v = Marked();
-    v.SetSPName(c.name);
-    _SPVersion expected = Marked();
-    expected.major = c.major;
-    expected.minor = static_cast<char>(c.minor);
-    expected.transactionId = c.transactionId;
-    ExpectSameRecord(v, expected);
-  }
+  ExpectParsed(cases, [](_SPVersion& v, const char* name) { v.SetSPName(name); });
 }
 
 TEST(SPVersionParsers, SetSPFromRegistry) {
@@ -216,16 +223,7 @@ TEST(SPVersionParsers, SetSPFromRegistry) {
       {"SP16a_-99999999999", 16, 'a', INT_MIN},
       {"garbage", 0, 'e', 0},  // the library reads anything; 0 where no number is
   };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    _SPVersion v = Marked();
-    v.SetSPFromRegistry(c.name);
-    _SPVersion expected = Marked();
-    expected.major = c.major;
-    expected.minor = static_cast<char>(c.minor);
-    expected.transactionId = c.transactionId;
-    ExpectSameRecord(v, expected);
-  }
+  ExpectParsed(cases, [](_SPVersion& v, const char* name) { v.SetSPFromRegistry(name); });
 }
 
 TEST(SPVersionParsers, SetUsingDotNotation) {
@@ -246,15 +244,7 @@ TEST(SPVersionParsers, SetUsingDotNotation) {
       {"99999999999.3", INT_MAX, 3, 77},
       {"-99999999999.3", INT_MIN, 3, 77},
   };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    _SPVersion v = Marked();
-    v.SetUsingDotNotation(c.name);
-    _SPVersion expected = Marked();
-    expected.major = c.major;
-    expected.minor = static_cast<char>(c.minor);
-    ExpectSameRecord(v, expected);
-  }
+  ExpectParsed(cases, [](_SPVersion& v, const char* name) { v.SetUsingDotNotation(name); });
 }
 
 TEST(SPVersionParsers, SetWithPatchInformationXML) {

@@ -3,10 +3,8 @@
 
 #include "Tool.h"
 
+#include "support/CacheTree.h"
 #include "support/Layouts.h"
-
-#include <OxInstallCommonUtils/IFolderStruct.h>
-#include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include <gmock/gmock.h>
 
@@ -23,47 +21,19 @@ namespace cachepath_test {
 namespace {
 
 namespace fs = std::filesystem;
-using OxInstallCommonUtils::IFolderStruct;
 
 // The worked version as the command line writes it, and as the library takes it.
 const std::vector<std::string> kWorked = {
     "--os", "linux-x8664", "--version", "V11B80SP16_1234:UP7_0", "--revision", "5"};
 
-struct Placed {
-  bool directory;
-  std::string role;
-  std::string path;
-};
+using Placed = test_support::CacheEntry;
 
 // Every directory and file of `layout` for `os` and `version` below `root`, as
 // the library's reader places them, made on disk.
 std::vector<Placed> BuildCache(const std::string& layout, const fs::path& root,
                                const std::string& os, const FullVersion& version) {
-  auto hierarchy = test_support::DecodeHierarchy(test_support::BuiltInText(layout));
-  EvDebug log;
-  IFolderStruct* reader = nullptr;
-  EXPECT_EQ(CreateFolderStructReader(reader, &log, hierarchy.get(), {{"MEDIAROOT", root.string()}},
-                                     version, "/"),
-            0);
   std::vector<Placed> placed;
-  const RkEnumInfo& directories = UpdatePatches::DirectoryTypeInfo();
-  for (std::size_t i = 0; i < directories.count; ++i) {
-    const std::string path = reader->GetFolderLocation(
-        static_cast<UpdatePatches::DirectoryType>(directories.values[i].value), os, version, false);
-    if (path.empty()) continue;
-    fs::create_directories(path);
-    placed.push_back({true, directories.values[i].name, path});
-  }
-  const RkEnumInfo& files = UpdatePatches::FileTypeInfo();
-  for (std::size_t i = 0; i < files.count; ++i) {
-    for (const std::string& path : reader->GetFileLocations(
-             static_cast<UpdatePatches::FileType>(files.values[i].value), os, version, false)) {
-      fs::create_directories(fs::path(path).parent_path());
-      std::ofstream(path) << files.values[i].name << '\n';
-      placed.push_back({false, files.values[i].name, path});
-    }
-  }
-  DestroyFolderStructReader(reader);
+  test_support::CacheTree(test_support::BuiltInText(layout), root).Add(os, version, &placed);
   return placed;
 }
 

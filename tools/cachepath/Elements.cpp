@@ -1,4 +1,5 @@
-// Layout elements as the tool writes them, and the roles a folder structure carries.
+// Layout elements as the tool writes them: their definitions and role names,
+// and the roles a folder structure carries.
 
 #include "Elements.h"
 
@@ -9,13 +10,12 @@ using UpdatePatches::File;
 using UpdatePatches::Folder;
 
 template <class Role, class Field>
-std::string Names(const RkList<const Role>& roles, Field type, const RkEnumInfo& names) {
-  std::string text;
+std::vector<std::string> Names(const RkList<const Role>& roles, Field type, const RkEnumInfo& names) {
+  std::vector<std::string> list;
   for (const Role& role : roles) {
-    text += text.empty() ? "" : ", ";
-    text += RoleName(names, role.getint64(type));
+    if (role.isSet(type)) list.push_back(RoleName(names, role.getint64(type)));
   }
-  return text;
+  return list;
 }
 
 void Collect(const Folder& folder, LayoutRoles& roles) {
@@ -32,14 +32,32 @@ void Collect(const Folder& folder, LayoutRoles& roles) {
 
 }  // namespace
 
-std::string RoleNames(const Folder& folder) {
+std::string Definition(const OxInstallCommonUtils::LayoutElement& element) {
+  return element.isFile() ? WriteElement(std::string(), *element.file, false)
+                          : WriteElement(std::string(), *element.directory, false);
+}
+
+std::vector<std::string> RoleNames(const Folder& folder) {
   return Names(folder.getlistobject(Folder::kCacheDirectoryType),
                UpdatePatches::CacheDirectoryType::kType, UpdatePatches::DirectoryTypeInfo());
 }
 
-std::string RoleNames(const File& file) {
+std::vector<std::string> RoleNames(const File& file) {
   return Names(file.getlistobject(File::kCacheFileType), UpdatePatches::CacheFileType::kType,
                UpdatePatches::FileTypeInfo());
+}
+
+std::vector<std::string> RoleNames(const OxInstallCommonUtils::LayoutElement& element) {
+  return element.isFile() ? RoleNames(*element.file) : RoleNames(*element.directory);
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += text.empty() ? "" : ", ";
+    text += name;
+  }
+  return text;
 }
 
 LayoutRoles RolesOf(const UpdatePatches::FolderStruct& folderStruct) {

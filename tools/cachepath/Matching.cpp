@@ -1,16 +1,13 @@
-// The layout for which and inventory, and the written form of a match.
+// The layout for which and inventory, and the version text of a match's key values.
 
 #include "Matching.h"
 
 #include "Exit.h"
 #include "Layouts.h"
-#include "Roles.h"
-
 
 namespace cachepath {
 
 using OxInstallCommonUtils::KeyMap;
-using OxInstallCommonUtils::LayoutElement;
 
 MatchSource::MatchSource(const ReaderOptions& options, const std::string& separator)
     : log_(options.logFile, options.logLevel) {
@@ -56,35 +53,6 @@ std::string OpenVersionFields(const KeyMap& keys) {
     open += key;
   }
   return open;
-}
-
-namespace {
-template <class Item>
-std::string Attributes(const Item& item) {
-  std::string text;
-  auto add = [&](const char* name, const char* value) {
-    if (value == nullptr) return;
-    text += text.empty() ? "" : " ";
-    text += std::string(name) + "=\"" + value + "\"";
-  };
-  add("Name", item.getcstr(Item::kName));
-  add("Key", item.getcstr(Item::kKey));
-  add("formatString", item.getcstr(Item::kformatString));
-  add("Variable", item.getcstr(Item::kVariable));
-  add("checkValue", item.getcstr(Item::kcheckValue));
-  return text;
-}
-}  // namespace
-
-std::string Definition(const LayoutElement& element) {
-  return element.isFile() ? Attributes(*element.file) : Attributes(*element.directory);
-}
-
-std::vector<std::string> RoleNames(const LayoutElement& element) {
-  std::vector<std::string> names;
-  for (auto role : element.directoryRoles) names.push_back(RoleName(UpdatePatches::DirectoryTypeInfo(), role));
-  for (auto role : element.fileRoles) names.push_back(RoleName(UpdatePatches::FileTypeInfo(), role));
-  return names;
 }
 
 }  // namespace cachepath

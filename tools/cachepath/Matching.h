@@ -2,7 +2,7 @@
 #define CACHEPATH_MATCHING_H
 
 // Paths mapped back to a layout, as which and inventory take the layout from
-// the command line, and how a match is written: its element, roles and version.
+// the command line, and the version text of the key values a path gives.
 
 #include "Log.h"
 #include "Session.h"
@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace cachepath {
 
@@ -53,12 +52,6 @@ std::string VersionText(const OxInstallCommonUtils::KeyMap& keys, int& revision)
 /// The fields of VersionText's text that `keys` leave open and the text writes
 /// as 0 (or without a minor): "BUILD", "BUILD, TRANSACTIONID", or empty.
 std::string OpenVersionFields(const OxInstallCommonUtils::KeyMap& keys);
-
-/// How the element forms its name, as attributes: Name="pkg.xml", or
-/// Key="VERSION" formatString="%s.0.0", or Variable="OSNAME"; with its filter.
-std::string Definition(const OxInstallCommonUtils::LayoutElement& element);
-/// The names of the element's roles, in document order.
-std::vector<std::string> RoleNames(const OxInstallCommonUtils::LayoutElement& element);
 
 }  // namespace cachepath
 

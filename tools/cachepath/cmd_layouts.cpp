@@ -11,6 +11,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace cachepath {
 namespace {
@@ -18,7 +19,9 @@ namespace {
 using UpdatePatches::File;
 using UpdatePatches::Folder;
 
-std::string Arrow(const std::string& roles) { return roles.empty() ? roles : "  -> " + roles; }
+std::string Arrow(const std::vector<std::string>& roles) {
+  return roles.empty() ? std::string() : "  -> " + JoinNames(roles);
+}
 
 void Show(const Folder& folder, int depth) {
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');

@@ -2,6 +2,7 @@
 // key values and the version the path gives.
 
 #include "Commands.h"
+#include "Elements.h"
 #include "Exit.h"
 #include "JsonOutput.h"
 #include "Matching.h"
@@ -64,17 +65,14 @@ void PrintMatch(const PathMatch& match) {
   const auto& element = *match.element;
   std::cout << "  " << (element.isFile() ? "file " : "directory ") << element.position << "\n    "
             << Definition(element) << '\n';
-  std::string roles;
-  for (const std::string& role : RoleNames(element)) roles += (roles.empty() ? "" : ", ") + role;
+  const std::string roles = JoinNames(RoleNames(element));
   std::cout << "    roles: " << (roles.empty() ? "none" : roles) << '\n';
   std::string keys;
   for (const auto& [key, value] : match.keys) keys += " " + key + "=" + value;
   std::cout << "    keys:" << (keys.empty() ? " none" : keys) << '\n';
   for (const auto& [key, values] : element.admitted) {
     if (match.keys.count(key) != 0) continue;
-    std::string list;
-    for (const std::string& value : values) list += (list.empty() ? "" : ", ") + value;
-    std::cout << "    " << key << ": one of " << list << '\n';
+    std::cout << "    " << key << ": one of " << JoinNames(values) << '\n';
   }
   int revision = -1;
   const std::string version = VersionText(match.keys, revision);

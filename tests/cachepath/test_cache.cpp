@@ -3,8 +3,9 @@
 // version), then damaged, and the tool's reports are checked against what was
 // done.
 
+#include "Tool.h"
+
 #include <OxInstallCommonUtils/IFolderStruct.h>
-#include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@
 
 #include "support/CacheTree.h"
 #include "support/Layouts.h"
-#include "support/ScratchDirectory.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,43 +21,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
+namespace cachepath_test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using OxInstallCommonUtils::IFolderStruct;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
-
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with `args` (no argument may hold a single quote).
-Result Cachepath(const std::vector<std::string>& args, const fs::path& scratch) {
-  const fs::path errors = scratch / "stderr.txt";
-  std::string command = "'" CACHEPATH "'";
-  for (const std::string& arg : args) {
-    if (arg.find('\'') != std::string::npos) throw std::invalid_argument("quote in " + arg);
-    command += " '" + arg + "'";
-  }
-  command += " 2>'" + errors.string() + "'";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errors);
-  result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return result;
-}
+using test_support::ProgramResult;
 
 FullVersion Version(int version, int build, int major, int minor, int transaction, int revision,
                     int updatePack) {
@@ -69,38 +39,28 @@ FullVersion Version(int version, int build, int major, int minor, int transactio
 }
 
 // A cache under `root` laid out by a built-in layout, made of the reader's
-// answers for every role.
+// answers for every role, and those answers by role name.
 class Cache {
  public:
-  Cache(const std::string& layout, fs::path root)
-      : hierarchy_(test_support::DecodeHierarchy(test_support::BuiltInText(layout))), root_(std::move(root)) {
-    fs::create_directories(root_);
-    if (CreateFolderStructReader(reader_, &log_, hierarchy_.get(), {{"MEDIAROOT", root_.string()}},
-                                 FullVersion(), "/") != 0) {
-      throw std::runtime_error("no reader over " + layout);
-    }
-  }
-  ~Cache() { DestroyFolderStructReader(reader_); }
-  Cache(const Cache&) = delete;
-  Cache& operator=(const Cache&) = delete;
+  Cache(const std::string& layout, fs::path root) : tree_(test_support::BuiltInText(layout), std::move(root)) {}
 
   // Every directory and file of every role for `os` and `version`.
-  void Add(const std::string& os, const FullVersion& version) { test_support::AddToCache(*reader_, os, version); }
+  void Add(const std::string& os, const FullVersion& version) { tree_.Add(os, version); }
 
   std::string Folder(const std::string& role, const std::string& os, const FullVersion& version) const {
     const std::int64_t value = Role(UpdatePatches::DirectoryTypeInfo(), role);
-    return reader_->GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(value), os, version, false);
+    return tree_.reader().GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(value), os, version, false);
   }
   std::vector<std::string> Files(const std::string& role, const std::string& os,
                                  const FullVersion& version) const {
     const std::int64_t value = Role(UpdatePatches::FileTypeInfo(), role);
-    return reader_->GetFileLocations(static_cast<UpdatePatches::FileType>(value), os, version, false);
+    return tree_.reader().GetFileLocations(static_cast<UpdatePatches::FileType>(value), os, version, false);
   }
   std::string File(const std::string& role, const std::string& os, const FullVersion& version) const {
     const std::int64_t value = Role(UpdatePatches::FileTypeInfo(), role);
-    return reader_->GetFileLocation(static_cast<UpdatePatches::FileType>(value), os, version, false);
+    return tree_.reader().GetFileLocation(static_cast<UpdatePatches::FileType>(value), os, version, false);
   }
-  const fs::path& root() const { return root_; }
+  const fs::path& root() const { return tree_.root(); }
 
  private:
   static std::int64_t Role(const RkEnumInfo& roles, const std::string& name) {
@@ -109,10 +69,7 @@ class Cache {
     return value;
   }
 
-  EvDebug log_;
-  std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;
-  fs::path root_;
-  IFolderStruct* reader_ = nullptr;
+  test_support::CacheTree tree_;
 };
 
 // The version entries of an inventory, by version text.
@@ -129,18 +86,17 @@ std::set<std::string> Keys(const json& object) {
   return keys;
 }
 
-class CacheTool : public ::testing::Test {
+class CacheTool : public ToolTest {
  protected:
-  test_support::ScratchDirectory scratch{"cachepath-cache"};
-  const fs::path root = scratch.path() / "cache";
+  const fs::path root = scratch() / "cache";
   const FullVersion first = Version(11, 80, 16, 0, 1234, 5, 7);
   const FullVersion second = Version(11, 80, 17, 1, 2000, 1, 3);
 
   json Inventory(std::vector<std::string> extra, int expectedCode, const std::string& layout) {
     std::vector<std::string> args = {"inventory", "--layout", layout, "--root", root.string(), "--json"};
     args.insert(args.end(), extra.begin(), extra.end());
-    const Result result = Cachepath(args, scratch.path());
-    EXPECT_EQ(result.code, expectedCode) << result.err;
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exitCode, expectedCode) << result.err;
     EXPECT_EQ(result.err, "");  // no terminal: no progress line
     return json::parse(result.out);
   }
@@ -217,10 +173,9 @@ TEST_F(CacheTool, InventoryOfADamagedSideBySideCache) {
                    {"reason", "not in the layout"}}}));
 
   // The text report says the same.
-  const Result text = Cachepath({"inventory", "--layout", "local-sbs", "--root", root.string(), "--os",
-                                 "linux-x8664"},
-                                scratch.path());
-  EXPECT_EQ(text.code, 1);
+  const ProgramResult text = Run({"inventory", "--layout", "local-sbs", "--root", root.string(), "--os",
+                                  "linux-x8664"});
+  EXPECT_EQ(text.exitCode, 1);
   EXPECT_THAT(text.out, ::testing::HasSubstr("version V11B0SP16_1234:UP7_0, revision 5"));
   EXPECT_THAT(text.out, ::testing::HasSubstr("    missing      VERSION_FILE  " + versionFile + "\n"));
   EXPECT_THAT(text.out, ::testing::HasSubstr("    wrong kind   CU_HOTFIXES_ROOT  " + cuHotfixes + "\n"));
@@ -269,10 +224,9 @@ TEST_F(CacheTool, WhichNamesWhatAPathIs) {
   const FullVersion version = Version(11, 80, 16, 1, 1234, 5, 7);
   const std::string versionFile = cache.File("VERSION_FILE", "linux-x8664", version);
   const std::string cu = cache.Folder("CUMULATIVEUPDATEPACK_ROOT", "linux-x8664", version);
-  const Result result = Cachepath({"which", versionFile, cu, "--layout", "dc-sbs", "--root",
-                                   root.string(), "--json"},
-                                  scratch.path());
-  EXPECT_EQ(result.code, 0) << result.err;
+  const ProgramResult result = Run({"which", versionFile, cu, "--layout", "dc-sbs", "--root",
+                                    root.string(), "--json"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
   const json out = json::parse(result.out);
   EXPECT_EQ(out.at("layout"), "dc-sbs");
   ASSERT_EQ(out.at("paths").size(), 2u);
@@ -296,29 +250,27 @@ TEST_F(CacheTool, WhichNamesWhatAPathIs) {
   EXPECT_EQ(folder.at("admitted"), json::object());
 
   // The version given back locates the same file.
-  const Result located = Cachepath({"locate", "--file", "VERSION_FILE", "--layout", "dc-sbs", "--root",
-                                    root.string(), "--os", "linux-x8664", "--version",
-                                    match.at("version").get<std::string>(), "--revision", "5"},
-                                   scratch.path());
+  const ProgramResult located = Run({"locate", "--file", "VERSION_FILE", "--layout", "dc-sbs", "--root",
+                                     root.string(), "--os", "linux-x8664", "--version",
+                                     match.at("version").get<std::string>(), "--revision", "5"});
   EXPECT_EQ(located.out, versionFile + "\n");
 
   // A path outside the layout: its own message, exit 1, the others still reported.
-  const Result outside = Cachepath({"which", versionFile, (root / "OxMedia" / "junk").string(), "--layout",
-                                    "dc-sbs", "--root", root.string()},
-                                   scratch.path());
-  EXPECT_EQ(outside.code, 1);
+  const ProgramResult outside = Run({"which", versionFile, (root / "OxMedia" / "junk").string(), "--layout",
+                                     "dc-sbs", "--root", root.string()});
+  EXPECT_EQ(outside.exitCode, 1);
   EXPECT_THAT(outside.out, ::testing::StartsWith(versionFile + "\n  file FolderStruct[0]/"));
   EXPECT_EQ(outside.err, "cachepath: " + (root / "OxMedia" / "junk").string() + " is not in layout dc-sbs under " +
                              root.string() + "\n");
 
   // Empty values (which CTest's command lines cannot pass).
-  const Result empty = Cachepath({"which", "", "--root", root.string()}, scratch.path());
-  EXPECT_EQ(empty.code, 2);
+  const ProgramResult empty = Run({"which", "", "--root", root.string()});
+  EXPECT_EQ(empty.exitCode, 2);
   EXPECT_EQ(empty.err, "cachepath: an empty PATH names nothing; give a path below " + root.string() + "\n");
-  const Result noSeparator = Cachepath({"which", versionFile, "--root", root.string(), "--separator", ""},
-                                       scratch.path());
-  EXPECT_EQ(noSeparator.code, 2);
+  const ProgramResult noSeparator = Run({"which", versionFile, "--root", root.string(), "--separator", ""});
+  EXPECT_EQ(noSeparator.exitCode, 2);
   EXPECT_EQ(noSeparator.err, "cachepath: --separator must not be empty: paths are cut into names at it\n");
 }
 
 }  // namespace
+}  // namespace cachepath_test

@@ -1,0 +1,415 @@
+// Compiling a layout for the path matcher: the elements a path can end at,
+// with their roles, the values their filters admit, and the ways each name
+// reads back, mirroring how path assembly forms it.
+
+#include "MatcherLayout.h"
+
+#include <OxInstallCommonUtils/XmlCacheReader.h>
+
+#include "DefaultValues.h"
+#include "FilterMatch.h"
+#include "FormatFill.h"
+#include "QueryKeys.h"
+#include "Tokens.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace OxInstallCommonUtils {
+
+using UpdatePatches::CacheHierarchy;
+using UpdatePatches::File;
+using UpdatePatches::Folder;
+using UpdatePatches::FolderStruct;
+using detail::GrammarOf;
+using detail::kOsNameKey;
+using detail::kQueryKeyNames;
+using detail::QueryKeyIndex;
+using detail::Split;
+
+namespace {
+
+// The alternatives of a filter's checkValue that all of `others` admit too.
+std::vector<std::string> Admitted(const std::string& first,
+                                  const std::vector<const std::string*>& others) {
+  std::vector<std::string> admitted;
+  detail::ForEachToken(first, detail::kListSeparator, [&](std::string_view token) {
+    for (const std::string* other : others) {
+      if (!detail::IsAlternativeOf(token, *other)) return false;
+    }
+    const bool known = std::any_of(admitted.begin(), admitted.end(),
+                                   [&](const std::string& a) { return a == token; });
+    if (!known) admitted.emplace_back(token);
+    return false;
+  });
+  return admitted;
+}
+
+void AddLiteral(Alternative& alternative, std::string_view text, std::string_view separator) {
+  for (std::string_view part : Split(text, separator)) {
+    alternative.parts.emplace_back(std::vector<detail::NamePiece>{{std::string(part), -1, {}}});
+    alternative.keys.emplace_back();
+  }
+}
+
+Alternative Literal(std::string_view text, std::string_view separator) {
+  Alternative alternative;
+  AddLiteral(alternative, text, separator);
+  return alternative;
+}
+
+// Pieces whose values are query keys (`keyOf` maps a value number to its query
+// key, or -1 when the value is fixed, `fixed` giving its text), cut into one
+// pattern per component.
+template <class KeyOf, class Fixed>
+Alternative FromPieces(const std::vector<detail::NamePiece>& pieces, std::string_view separator,
+                       KeyOf keyOf, Fixed fixed) {
+  Alternative alternative;
+  std::vector<detail::NamePiece> current;
+  std::vector<int> currentKeys;
+  auto endPart = [&] {
+    alternative.parts.emplace_back(std::move(current));
+    alternative.keys.push_back(std::move(currentKeys));
+    current.clear();
+    currentKeys.clear();
+  };
+  auto addText = [&](std::string_view text) {
+    const auto split = Split(text, separator);
+    for (std::size_t i = 0; i < split.size(); ++i) {
+      if (i > 0) endPart();
+      current.push_back({std::string(split[i]), -1, {}});
+    }
+  };
+  for (const detail::NamePiece& piece : pieces) {
+    if (piece.value < 0) {
+      addText(piece.text);
+      continue;
+    }
+    const int key = keyOf(piece.value);
+    if (key < 0) {
+      addText(fixed(piece.value));
+      continue;
+    }
+    current.push_back({std::string(), static_cast<int>(currentKeys.size()), GrammarOf(key)});
+    currentKeys.push_back(key);
+    alternative.readsValues = true;
+  }
+  endPart();
+  return alternative;
+}
+
+Alternative WholeValue(int key) {
+  Alternative alternative;
+  alternative.parts.emplace_back(std::vector<detail::NamePiece>{{std::string(), 0, GrammarOf(key)}});
+  alternative.keys.push_back({key});
+  alternative.readsValues = true;
+  return alternative;
+}
+
+}  // namespace
+
+bool PathMatcher::Layout::AddElement(const Folder* folder, const File* file, int folderStruct,
+                                     std::size_t parent, std::string position,
+                                     const KeyMap& keys) {
+  Node node;
+  node.isFile = file != nullptr;
+  node.folderStruct = folderStruct;
+  // The search never tests the top-level Directory's own filter.
+  const char* variable = file ? file->getcstr(File::kVariable) : folder->getcstr(Folder::kVariable);
+  const char* checkValue = file ? file->getcstr(File::kcheckValue) : folder->getcstr(Folder::kcheckValue);
+  if (parent != LayoutElement::kNoParent) node.chainFilters = nodes[parent].chainFilters;
+  if (parent != LayoutElement::kNoParent && variable != nullptr && checkValue != nullptr) {
+    // Filters read the query's keys only; one on any other key never passes.
+    const int key = QueryKeyIndex(variable);
+    if (key < 0) return false;
+    node.ownFilterKey = key;
+    node.ownFilter = checkValue;
+    node.chainFilters.emplace_back(key, checkValue);
+  }
+
+  LayoutElement element;
+  element.folderStruct = folderStruct;
+  element.directory = folder;
+  element.file = file;
+  element.position = std::move(position);
+  element.parent = parent;
+  if (file != nullptr) {
+    for (const auto& type : GetTypes(*file)) {
+      if (type.isSet(UpdatePatches::CacheFileType::kType)) {
+        element.fileRoles.push_back(type.getenum(UpdatePatches::CacheFileType::kType));
+      }
+    }
+  } else {
+    for (const auto& type : GetTypes(*folder)) {
+      if (type.isSet(UpdatePatches::CacheDirectoryType::kType)) {
+        element.directoryRoles.push_back(type.getenum(UpdatePatches::CacheDirectoryType::kType));
+      }
+    }
+  }
+  // What the filters on the way admit, key by key; nothing admitted makes the
+  // element unreachable.
+  for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
+    const std::string* first = nullptr;
+    std::vector<const std::string*> others;
+    for (const auto& [key, check] : node.chainFilters) {
+      if (key != static_cast<int>(k)) continue;
+      if (first == nullptr) {
+        first = &check;
+      } else {
+        others.push_back(&check);
+      }
+    }
+    if (first == nullptr) continue;
+    std::vector<std::string> admitted = Admitted(*first, others);
+    if (admitted.empty()) return false;
+    element.admitted.emplace(kQueryKeyNames[k], std::move(admitted));
+  }
+
+  const std::size_t index = nodes.size();
+  nodes.push_back(std::move(node));
+  elements.push_back(std::move(element));
+  if (file != nullptr) {
+    CompileName(*file, true, keys, index);
+  } else {
+    CompileName(*folder, false, keys, index);
+  }
+  // The keys of the way here: the parent's and those this name is read from.
+  LayoutElement& added = elements[index];
+  if (parent != LayoutElement::kNoParent) added.pathKeys = elements[parent].pathKeys;
+  const std::vector<Alternative>& alternatives = nodes[index].alternatives;
+  for (const std::vector<int>& partKeys :
+       alternatives.empty() ? std::vector<std::vector<int>>() : alternatives.front().keys) {
+    for (int key : partKeys) {
+      const auto query = static_cast<QueryKey>(key);
+      if (std::find(added.pathKeys.begin(), added.pathKeys.end(), query) == added.pathKeys.end()) {
+        added.pathKeys.push_back(query);
+      }
+    }
+  }
+  std::sort(added.pathKeys.begin(), added.pathKeys.end());
+  if (parent != LayoutElement::kNoParent) nodes[parent].children.push_back(index);
+  return true;
+}
+
+void PathMatcher::Layout::AddDirectory(const Folder& folder, int folderStruct, std::size_t parent,
+                                       std::string position, const KeyMap& keys) {
+  if (!AddElement(&folder, nullptr, folderStruct, parent, position, keys)) return;
+  const std::size_t self = nodes.size() - 1;
+  if (parent == LayoutElement::kNoParent) roots.push_back(self);
+  std::size_t index = 0;
+  for (const File& file : folder.getlistobject(Folder::kFile)) {
+    AddElement(nullptr, &file, folderStruct, self, position + "/File[" + std::to_string(index++) + "]",
+               keys);
+  }
+  index = 0;
+  for (const Folder& child : folder.getlistobject(Folder::kDirectory)) {
+    AddDirectory(child, folderStruct, self, position + "/Directory[" + std::to_string(index++) + "]",
+                 keys);
+  }
+}
+
+// The ways an element's name reads back, mirroring how path assembly forms it:
+// Name, else Key (through formatString), else Variable; and the placeholders
+// where the name is formed from query keys or missing.
+template <class Item>
+void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMap& keys,
+                                      std::size_t index) {
+  std::vector<Alternative>& alternatives = nodes[index].alternatives;
+  auto unreadable = [&](std::string reason) {
+    this->unreadable.push_back({index, std::move(reason)});
+  };
+  auto placeholders = [&] {
+    static const std::vector<std::string_view> kFile = {"*.*", ""};
+    static const std::vector<std::string_view> kDirectory = {"*"};
+    for (std::string_view spelling : isFile ? kFile : kDirectory) {
+      Alternative placeholder = Literal(spelling, separator);
+      placeholder.type = Alternative::Type::kPlaceholder;
+      alternatives.push_back(std::move(placeholder));
+    }
+  };
+  // A fixed name: empty text shows as the placeholder.
+  auto fixedName = [&](std::string_view text) {
+    if (text.empty()) {
+      placeholders();
+    } else {
+      alternatives.push_back(Literal(text, separator));
+    }
+  };
+  auto keyValue = [&](std::string_view name) -> const std::string* {
+    auto found = keys.find(std::string(name));
+    return found == keys.end() ? nullptr : &found->second;
+  };
+  // Fills fixed values into a format as path assembly does; an error leaves
+  // the placeholder.
+  auto fixedFormat = [&](const char* format, const std::vector<const std::string*>& values) {
+    std::string name;
+    std::string error;
+    if (detail::FillFormat(format, values.data(), values.size(), name, error)) {
+      fixedName(name);
+    } else {
+      unreadable("its format fails: " + error);
+      placeholders();
+    }
+  };
+
+  const char* name = item.getcstr(Item::kName);
+  const char* keyText = item.getcstr(Item::kKey);
+  const char* format = item.getcstr(Item::kformatString);
+  const char* variable = item.getcstr(Item::kVariable);
+  if (name != nullptr) {
+    if (*name == '\0') {
+      placeholders();
+    } else if (isFile && std::string_view(name).find(separator) != std::string_view::npos) {
+      unreadable("its name holds the separator");
+    } else if (isFile) {
+      Alternative fileName;
+      fileName.type = Alternative::Type::kFileName;
+      fileName.nameLength = std::strlen(name);
+      alternatives.push_back(std::move(fileName));
+    } else {
+      alternatives.push_back(Literal(name, separator));
+    }
+  } else if (keyText != nullptr && std::strchr(keyText, '|') != nullptr) {
+    std::vector<std::string> names;
+    detail::ForEachToken(keyText, detail::kListSeparator, [&](std::string_view token) {
+      names.emplace_back(token);
+      return false;
+    });
+    const bool anyQueryKey = std::any_of(names.begin(), names.end(),
+                                         [](const std::string& n) { return QueryKeyIndex(n) >= 0; });
+    const bool anyFixed = std::any_of(names.begin(), names.end(),
+                                      [&](const std::string& n) { return keyValue(n) != nullptr; });
+    if (!anyQueryKey && !anyFixed) {
+      placeholders();  // no key of the list is ever set
+    } else if (format == nullptr) {
+      // Without a format the whole list is one key name, bars included.
+      if (const std::string* whole = keyValue(keyText)) {
+        fixedName(*whole);
+      } else {
+        alternatives.push_back(Literal(keyText, separator));
+      }
+      if (anyQueryKey) placeholders();
+    } else if (!anyQueryKey) {
+      // Every value from the key map: one name.
+      static const std::string kUnset;
+      std::vector<const std::string*> values;
+      for (const std::string& key : names) {
+        const std::string* value = keyValue(key);
+        values.push_back(value ? value : &kUnset);
+      }
+      fixedFormat(format, values);
+    } else {
+      std::vector<detail::NamePiece> pieces;
+      std::string reason;
+      if (detail::SplitFormat(format, names.size(), pieces, reason)) {
+        alternatives.push_back(FromPieces(
+            pieces, separator,
+            [&](int value) { return QueryKeyIndex(names[static_cast<std::size_t>(value)]); },
+            [&](int value) {
+              const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);
+              return fixed ? *fixed : std::string();
+            }));
+      } else {
+        unreadable(reason);
+      }
+      placeholders();  // none set, or a value that renders nothing
+    }
+  } else if (keyText != nullptr) {
+    const int key = QueryKeyIndex(keyText);
+    const std::string* fixed = keyValue(keyText);
+    if (key < 0) {
+      if (fixed == nullptr) {
+        alternatives.push_back(Literal(keyText, separator));
+      } else if (format != nullptr) {
+        fixedFormat(format, {fixed});
+      } else {
+        fixedName(*fixed);
+      }
+    } else {
+      if (format == nullptr) {
+        alternatives.push_back(WholeValue(key));
+      } else {
+        std::vector<detail::NamePiece> pieces;
+        std::string reason;
+        if (detail::SplitFormat(format, 1, pieces, reason)) {
+          alternatives.push_back(FromPieces(
+              pieces, separator, [key](int) { return key; }, [](int) { return std::string(); }));
+        } else {
+          unreadable(reason);
+        }
+      }
+      // Set nowhere (a query without a version, a key map without it): the
+      // key's own name stands. The query always sets OSNAME.
+      if (fixed == nullptr && key != kOsNameKey) alternatives.push_back(Literal(keyText, separator));
+      placeholders();
+    }
+  } else if (variable != nullptr) {
+    // Read from the query's keys only: a key the query does not set names
+    // the element by its own text.
+    const int key = QueryKeyIndex(variable);
+    if (key < 0) {
+      alternatives.push_back(Literal(variable, separator));
+    } else {
+      alternatives.push_back(WholeValue(key));
+      if (key != kOsNameKey) alternatives.push_back(Literal(variable, separator));
+      placeholders();
+    }
+  } else {
+    placeholders();
+  }
+
+  // A file's name is the last component: it cannot span several.
+  if (isFile) {
+    const auto spans = [](const Alternative& a) { return a.parts.size() > 1; };
+    if (std::any_of(alternatives.begin(), alternatives.end(), spans)) {
+      unreadable("its name holds the separator");
+      alternatives.erase(std::remove_if(alternatives.begin(), alternatives.end(), spans),
+                         alternatives.end());
+    }
+  }
+}
+
+PathMatcher::PathMatcher(const CacheHierarchy& hierarchy, const KeyMap& keyMap,
+                         std::string separator)
+    : layout_(std::make_unique<Layout>()) {
+  if (separator.empty()) {
+    throw std::invalid_argument(
+        "PathMatcher: the separator is empty, so a path cannot be cut into names; "
+        "give the separator the reader was given, such as \"/\"");
+  }
+  Layout& layout = *layout_;
+  layout.hierarchy = &hierarchy;
+  layout.separator = std::move(separator);
+  const RkList<const FolderStruct> structures = hierarchy.getlistobject(CacheHierarchy::kFolderStruct);
+  for (std::size_t i = 0; i < structures.size(); ++i) {
+    const FolderStruct& structure = structures[i];
+    if (structure.isSet(FolderStruct::kValidFrom) || structure.isSet(FolderStruct::kValidTo)) {
+      layout.ranged = true;
+    }
+    KeyMap keys = keyMap;
+    detail::MergeDefaultValues(structure, keys);
+    // The search starts at the first top-level Directory and never looks at
+    // the others.
+    const RkList<const Folder> top = structure.getlistobject(FolderStruct::kDirectory);
+    if (top.empty()) continue;
+    layout.AddDirectory(top.front(), static_cast<int>(i), LayoutElement::kNoParent,
+                        "FolderStruct[" + std::to_string(i) + "]/Directory[0]", keys);
+  }
+}
+
+PathMatcher::~PathMatcher() = default;
+PathMatcher::PathMatcher(PathMatcher&&) noexcept = default;
+PathMatcher& PathMatcher::operator=(PathMatcher&&) noexcept = default;
+
+const std::vector<LayoutElement>& PathMatcher::Elements() const { return layout_->elements; }
+const std::vector<PathMatcher::Unreadable>& PathMatcher::UnreadableNames() const {
+  return layout_->unreadable;
+}
+const std::string& PathMatcher::Separator() const { return layout_->separator; }
+
+}  // namespace OxInstallCommonUtils
