@@ -1,10 +1,11 @@
 // The cachepath tool's reader of version texts. The tool has no library of its
-// own, so its one source file is compiled into this test directly.
+// own, so its source file is built into this test.
 
-#include "../tools/cachepath/VersionText.cpp"
+#include "VersionText.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
