@@ -114,7 +114,8 @@ std::vector<Unresolved> FindUnresolved(const Session& session, const ReaderOptio
   };
   // "*.*" first: with an empty separator it also holds "*".
   if (inOutput("*.*")) {
-    found.push_back({"*.*", {}, "a File element has no Name, Key or Variable to name it"});
+    found.push_back({"*.*", {}, "a file name could not be formed (a File without Name, Key or "
+                                "Variable, or a format error; --log FILE shows which)"});
   }
   if (inOutput("*")) {
     std::vector<std::string> keys;
