@@ -27,8 +27,11 @@ cachepath_case(table_placeholders_strict_output out "\nDirectories\n  MEDIA_ROOT
 cachepath_case(locate_placeholder_root both
   "^MEDIAROOT/OxMedia/11\\.0\\.0/SP16_1234_R0/Unix/version\ncachepath: warning: the output holds the placeholder 'MEDIAROOT': the key MEDIAROOT is set nowhere. pass --root DIR\nrc=0\n$"
   locate --file VERSION_FILE --layout local-sbs --os linux-x8664 --version V11B80SP16_1234)
+# Left by a File without a name, or by one whose format the reader refuses.
+set(file_name_warning
+  "cachepath: warning: the output holds the placeholder '\\*\\.\\*': a file name could not be formed \\(a File without Name, Key or Variable, or a format error. --log FILE shows which\\)\n")
 cachepath_case(locate_placeholder_key err
-  "^cachepath: warning: the output holds the placeholder '\\*\\.\\*': a file name could not be formed \\(a File without Name, Key or Variable, or a format error. --log FILE shows which\\)\ncachepath: warning: the output holds the placeholder 'CHANNEL': the key CHANNEL is set nowhere. pass --key CHANNEL=VALUE\ncachepath: --strict: [^\n]*\nrc=1\n$"
+  "^${file_name_warning}cachepath: warning: the output holds the placeholder 'CHANNEL': the key CHANNEL is set nowhere. pass --key CHANNEL=VALUE\ncachepath: --strict: [^\n]*\nrc=1\n$"
   locate --file VERSION_FILE --layout-file ${placeholder_cli_dir}/keyed.xml --root /r --strict)
 # A file name whose format the reader refuses leaves "*.*" as well.
 file(WRITE ${placeholder_cli_dir}/refused.xml
@@ -36,7 +39,7 @@ file(WRITE ${placeholder_cli_dir}/refused.xml
   "<CacheDirectoryType Type=\"MEDIA_ROOT\"/><File Key=\"MEDIAROOT\" formatString=\"%T%%s\">"
   "<CacheFileType Type=\"VERSION_FILE\"/></File></Directory></FolderStruct></UpdatePatches_CacheHierarchy>\n")
 cachepath_case(locate_placeholder_format_error both
-  "^/r/\\*\\.\\*\ncachepath: warning: the output holds the placeholder '\\*\\.\\*': a file name could not be formed \\(a File without Name, Key or Variable, or a format error. --log FILE shows which\\)\nrc=0\n$"
+  "^/r/\\*\\.\\*\n${file_name_warning}rc=0\n$"
   locate --file VERSION_FILE --layout-file ${placeholder_cli_dir}/refused.xml --root /r)
 cachepath_case(locate_resolved_is_quiet err "^rc=0\n$"
   locate --file VERSION_FILE --layout local-sbs --root /r --os linux-x8664 --version V11B80SP16_1234 --strict)
