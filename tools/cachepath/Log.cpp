@@ -5,11 +5,22 @@
 #include "Exit.h"
 #include "Inputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 namespace cachepath {
+namespace {
+// The failures path assembly writes are its refusals of paths beyond its bounds.
+bool IsPathRefusal(const char* function) {
+  for (const char* assembly : {"ConcatenateDirs", "CalculatePathToItemFromDirs<UpdatePatches::File>",
+                               "SearchChildItemsAndSetPaths"}) {
+    if (std::strcmp(function, assembly) == 0) return true;
+  }
+  return false;
+}
+}  // namespace
 
 Log::Log(const std::string& path, int level) {
   if (!path.empty()) {
@@ -24,7 +35,13 @@ Log::Log(const std::string& path, int level) {
   log_->setSink([this](const char* function, int messageLevel, const std::string& text) {
     if (quiet_) return;
     if (file_) file_->Write(function, text);
-    if (messageLevel < 0) failures_.push_back(text);
+    if (messageLevel < 0) {
+      failures_.push_back(text);
+      if (function && IsPathRefusal(function) &&
+          std::find(refusedPaths_.begin(), refusedPaths_.end(), text) == refusedPaths_.end()) {
+        refusedPaths_.push_back(text);
+      }
+    }
     if (recording_) recorded_.push_back({function ? function : "", messageLevel, text});
   });
 }
@@ -47,6 +64,12 @@ void Log::StartRecording() {
 std::vector<LogLine> Log::StopRecording() {
   recording_ = false;
   return std::move(recorded_);
+}
+
+void WarnRefusedPaths(std::ostream& err, const Log& log) {
+  for (const std::string& text : log.refusedPaths()) {
+    err << "cachepath: warning: the reader refused a path: " << text << '\n';
+  }
 }
 
 }  // namespace cachepath

@@ -8,6 +8,7 @@
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class Log {
   void ForgetFailures() { failures_.clear(); }
   /// The last of those failures, or empty.
   std::string lastFailure() const { return failures_.empty() ? std::string() : failures_.back(); }
+  /// The reader's refusals of paths beyond its bounds (a path too long to be
+  /// opened, the paths of one query too long together), each text once, in order.
+  const std::vector<std::string>& refusedPaths() const { return refusedPaths_; }
 
   /// Keeps every line written from now on (dropping any kept before) until
   /// StopRecording.
@@ -61,10 +65,15 @@ class Log {
   std::unique_ptr<EvDebugFileInstance> file_;
   std::unique_ptr<EvDebug> log_;
   std::vector<std::string> failures_;
+  std::vector<std::string> refusedPaths_;
   bool recording_ = false;
   bool quiet_ = false;
   std::vector<LogLine> recorded_;
 };
+
+/// Warns on `err` of each path the reader refused, so that a role shown
+/// without a path says why.
+void WarnRefusedPaths(std::ostream& err, const Log& log);
 
 }  // namespace cachepath
 
