@@ -55,9 +55,11 @@ nlohmann::ordered_json MatchJson(const PathMatch& match) {
   }
   out["admitted"] = admitted;
   int revision = -1;
-  const std::string version = VersionText(match.keys, revision);
+  std::string why;
+  const std::string version = VersionText(match.keys, revision, &why);
   out["version"] = version.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(version);
   out["revision"] = revision < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(revision);
+  out["versionError"] = why.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(why);
   return out;
 }
 
@@ -75,7 +77,9 @@ void PrintMatch(const PathMatch& match) {
     std::cout << "    " << key << ": one of " << JoinNames(values) << '\n';
   }
   int revision = -1;
-  const std::string version = VersionText(match.keys, revision);
+  std::string why;
+  const std::string version = VersionText(match.keys, revision, &why);
+  if (!why.empty()) std::cout << "    version: none: " << why << '\n';
   if (!version.empty()) {
     std::cout << "    version: " << version;
     if (revision >= 0) std::cout << ", revision " << revision;
