@@ -37,3 +37,8 @@ cachepath_case(which_negative_transaction out
 cachepath_case(which_json_version_error out
   "\"version\": null,\n          \"revision\": null,\n          \"versionError\": \"SPMAJOR '016' has a leading zero\"\n"
   which /r/OxMedia/11.0.0/SP016_1234_R5/Unix/version --root /r --json)
+# Below the root /, where the reader writes //OxMedia/..., the path /OxMedia/...
+# names the same entry; a relative path is shown so too, and the root is itself.
+cachepath_case(which_below_slash_root out
+  "^/OxMedia/11\\.0\\.0/SP16_1234_R5/Unix/version\n  file FolderStruct\\[0\\]/Directory\\[0\\]/Directory\\[0\\]/Directory\\[0\\]/Directory\\[0\\]/Directory\\[1\\]/File\\[0\\]\n.*/OxMedia\n  directory FolderStruct\\[0\\]/Directory\\[0\\]/Directory\\[0\\]\n.*//OxMedia/11\\.0\\.0\n  directory FolderStruct\\[0\\]/Directory\\[0\\]/Directory\\[0\\]/Directory\\[0\\]\n.*/\n  directory FolderStruct\\[0\\]/Directory\\[0\\]\n.*rc=0\n$"
+  which /OxMedia/11.0.0/SP16_1234_R5/Unix/version OxMedia //OxMedia/11.0.0 / --root /)
