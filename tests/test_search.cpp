@@ -7,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/DeepChain.h"
 #include "support/RecordingLog.h"
 #include "support/ScratchDirectory.h"
+#include "support/Unprivileged.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -321,16 +323,75 @@ TEST_F(SearchTest, MissingOrUnusableDirectoriesFindNothing) {
   }
 }
 
+// Permissions do not keep root out: the searches run as nobody then, in a
+// child process, which says what went wrong on stderr and ends with 1.
 TEST_F(SearchTest, UnreadableDirectoryFindsNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep root out";
   Touch("locked/a.xml");
   const std::string locked = (dir_ / "locked").string();
+  test_support::GiveToUnprivileged(dir_);
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-  std::vector<filedata> files;
-  EXPECT_FALSE(GetListOfFiles(*log_, files, locked));
-  EXPECT_THAT(Search("a.xml", locked, 1, false), IsEmpty());
-  EXPECT_THAT(Search("a.xml", dir_.string(), 2, false), IsEmpty());
+  const int failures = test_support::RunUnprivileged([&] {
+    int failed = 0;
+    auto check = [&failed](bool held, const char* what) {
+      if (!held) std::fprintf(stderr, "failed: %s\n", what), ++failed;
+    };
+    std::vector<filedata> files;
+    check(!GetListOfFiles(*log_, files, locked), "GetListOfFiles of the locked directory is false");
+    std::vector<std::string> paths;
+    check(!SearchDirectoryForFile(*log_, paths, "a.xml", locked, 1) && paths.empty(),
+          "nothing found in the locked directory");
+    check(!SearchDirectoryForFile(*log_, paths, "a.xml", dir_.string(), 2) && paths.empty(),
+          "nothing found below it");
+    return failed;
+  });
   chmod(locked.c_str(), 0755);
+  EXPECT_EQ(failures, 0);
+}
+
+// The variant that tells what it could not read finds what the search finds
+// and logs what it logs, and names each directory it could not list with the
+// reason: one without read permission, and one whose path passes PATH_MAX.
+TEST_F(SearchTest, TheReportingSearchNamesTheDirectoriesItCouldNotRead) {
+  Touch("open/a.xml");
+  Touch("locked/a.xml");
+  const std::string locked = (dir_ / "locked").string();
+  test_support::GiveToUnprivileged(dir_);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const int failures = test_support::RunUnprivileged([&] {
+    test_support::RecordingLog specifiedLog(16);
+    test_support::RecordingLog reportingLog(16);
+    std::vector<std::string> specified;
+    std::vector<std::string> reporting;
+    std::vector<UnreadableDirectory> unreadable;
+    const bool a = SearchDirectoryForFile(*specifiedLog, specified, "a.xml", dir_.string(), 2);
+    const bool b = SearchDirectoryForFile(*reportingLog, reporting, "a.xml", dir_.string(), 2, unreadable);
+    int failed = 0;
+    if (!a || !b || specified != reporting || specified != std::vector<std::string>{(dir_ / "open/a.xml").string()}) {
+      std::fprintf(stderr, "failed: the searches differ or miss open/a.xml\n"), ++failed;
+    }
+    if (specifiedLog.lines() != reportingLog.lines()) std::fprintf(stderr, "failed: the logs differ\n"), ++failed;
+    if (unreadable.size() != 1 || unreadable[0].path != locked + "/" || unreadable[0].error != EACCES) {
+      std::fprintf(stderr, "failed: the locked directory is not reported with EACCES\n"), ++failed;
+    }
+    return failed;
+  });
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(failures, 0);
+
+  // 17 names of 250 letters: the path passes PATH_MAX (4096 with its zero
+  // byte) at the 16th, whatever the scratch directory's own path.
+  const std::string name(250, 'd');
+  const test_support::DeepChain chain(MakeDir("deep"), 17, name, "a.xml");
+  std::string tooLong = dir_.string() + "/deep/";
+  while (tooLong.size() < 4096) tooLong += name + "/";
+  std::vector<std::string> paths;
+  std::vector<UnreadableDirectory> unreadable;
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "a.xml", dir_.string(), 19, unreadable));
+  EXPECT_THAT(paths, IsEmpty());
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0].path, tooLong);
+  EXPECT_EQ(unreadable[0].error, ENAMETOOLONG);
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "a.xml", dir_.string(), 19));
 }
 
 TEST_F(SearchTest, EmptyArgumentsAreRefusedButLogged) {
