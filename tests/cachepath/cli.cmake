@@ -51,3 +51,10 @@ add_test(NAME cachepath_output_unwritable
          COMMAND sh -c "\"$0\" layouts 2>&1 >/dev/full; echo rc=$?" $<TARGET_FILE:cachepath>)
 set_tests_properties(cachepath_output_unwritable PROPERTIES PASS_REGULAR_EXPRESSION
                      "^cachepath: cannot write the output: No space left on device\nrc=1\n$")
+# Nor is a log cut short: here by a file-size limit of 4 KB, as a full disk
+# would cut it (the limit's signal ignored, so that writes fail instead).
+add_test(NAME cachepath_log_unwritable
+         COMMAND sh -c "rm -f \"$1\"; trap '' XFSZ; ulimit -f 8; \"$0\" table --root /r --os linux-x8664 --log \"$1\" 2>&1 >/dev/null; echo rc=$?"
+                 $<TARGET_FILE:cachepath> ${CMAKE_CURRENT_BINARY_DIR}/cachepath-limited.log)
+set_tests_properties(cachepath_log_unwritable PROPERTIES PASS_REGULAR_EXPRESSION
+                     "cachepath: [^\n]*/cachepath-limited.log: cannot write the log: File too large\nrc=1\n$")

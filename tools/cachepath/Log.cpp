@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace cachepath {
@@ -20,9 +21,20 @@ bool IsPathRefusal(const char* function) {
   }
   return false;
 }
+
+// The first log file of the run that could not be written, and why.
+int unwrittenError = 0;
+std::string unwrittenPath;
+
 }  // namespace
 
-Log::Log(const std::string& path, int level) {
+std::string UnwrittenLog() {
+  if (unwrittenError == 0) return std::string();
+  return (unwrittenPath.empty() ? std::string("the log file") : unwrittenPath) +
+         ": cannot write the log: " + std::strerror(unwrittenError);
+}
+
+Log::Log(const std::string& path, int level) : path_(path) {
   if (!path.empty()) {
     RefuseSpecialFile(path);
     file_ = std::make_unique<EvDebugFileInstance>(path);
@@ -44,6 +56,16 @@ Log::Log(const std::string& path, int level) {
     }
     if (recording_) recorded_.push_back({function ? function : "", messageLevel, text});
   });
+}
+
+Log::~Log() {
+  if (!file_ || file_->WriteError() == 0 || unwrittenError != 0) return;
+  unwrittenError = file_->WriteError();
+  try {
+    unwrittenPath = path_;
+  } catch (const std::bad_alloc&) {
+    // The reason alone still tells the run that it failed.
+  }
 }
 
 Log::Quiet::Quiet(Log& log) : log_(log), level_(log.log_->getDebugLevel()) {

@@ -27,6 +27,8 @@ class Log {
   /// file (a usage error if it cannot be opened); a negative `level` means 20
   /// with a file, which traces every step, and 0 without.
   explicit Log(const std::string& path = {}, int level = -1);
+  /// Notes, for UnwrittenLog, a log file that could not be written in full.
+  ~Log();
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
@@ -62,6 +64,7 @@ class Log {
   };
 
  private:
+  std::string path_;
   std::unique_ptr<EvDebugFileInstance> file_;
   std::unique_ptr<EvDebug> log_;
   std::vector<std::string> failures_;
@@ -70,6 +73,11 @@ class Log {
   bool quiet_ = false;
   std::vector<LogLine> recorded_;
 };
+
+/// Why a log file of this run could not be written in full ("FILE: cannot
+/// write the log: No space left on device"), once its Log is gone; empty when
+/// every log was written. A log cut short is a failure, as unwritten output is.
+std::string UnwrittenLog();
 
 /// Warns on `err` of each path the reader refused, so that a role shown
 /// without a path says why.
