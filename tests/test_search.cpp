@@ -323,18 +323,26 @@ TEST_F(SearchTest, MissingOrUnusableDirectoriesFindNothing) {
   }
 }
 
+// Checks in a child process, which gtest's expectations do not reach: each
+// failure is said on stderr and counted, and the count is the exit code.
+struct ChildChecks {
+  int failed = 0;
+  void operator()(bool held, const char* what) {
+    if (held) return;
+    std::fprintf(stderr, "failed: %s\n", what);
+    ++failed;
+  }
+};
+
 // Permissions do not keep root out: the searches run as nobody then, in a
-// child process, which says what went wrong on stderr and ends with 1.
+// child process.
 TEST_F(SearchTest, UnreadableDirectoryFindsNothing) {
   Touch("locked/a.xml");
   const std::string locked = (dir_ / "locked").string();
   test_support::GiveToUnprivileged(dir_);
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   const int failures = test_support::RunUnprivileged([&] {
-    int failed = 0;
-    auto check = [&failed](bool held, const char* what) {
-      if (!held) std::fprintf(stderr, "failed: %s\n", what), ++failed;
-    };
+    ChildChecks check;
     std::vector<filedata> files;
     check(!GetListOfFiles(*log_, files, locked), "GetListOfFiles of the locked directory is false");
     std::vector<std::string> paths;
@@ -342,7 +350,7 @@ TEST_F(SearchTest, UnreadableDirectoryFindsNothing) {
           "nothing found in the locked directory");
     check(!SearchDirectoryForFile(*log_, paths, "a.xml", dir_.string(), 2) && paths.empty(),
           "nothing found below it");
-    return failed;
+    return check.failed;
   });
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(failures, 0);
@@ -358,28 +366,29 @@ TEST_F(SearchTest, TheReportingSearchNamesTheDirectoriesItCouldNotRead) {
   test_support::GiveToUnprivileged(dir_);
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   const int failures = test_support::RunUnprivileged([&] {
-    test_support::RecordingLog specifiedLog(16);
+    test_support::RecordingLog plainLog(16);
     test_support::RecordingLog reportingLog(16);
-    std::vector<std::string> specified;
+    std::vector<std::string> plain;
     std::vector<std::string> reporting;
     std::vector<UnreadableDirectory> unreadable;
-    const bool a = SearchDirectoryForFile(*specifiedLog, specified, "a.xml", dir_.string(), 2);
-    const bool b = SearchDirectoryForFile(*reportingLog, reporting, "a.xml", dir_.string(), 2, unreadable);
-    int failed = 0;
-    if (!a || !b || specified != reporting || specified != std::vector<std::string>{(dir_ / "open/a.xml").string()}) {
-      std::fprintf(stderr, "failed: the searches differ or miss open/a.xml\n"), ++failed;
-    }
-    if (specifiedLog.lines() != reportingLog.lines()) std::fprintf(stderr, "failed: the logs differ\n"), ++failed;
-    if (unreadable.size() != 1 || unreadable[0].path != locked + "/" || unreadable[0].error != EACCES) {
-      std::fprintf(stderr, "failed: the locked directory is not reported with EACCES\n"), ++failed;
-    }
-    return failed;
+    const bool a = SearchDirectoryForFile(*plainLog, plain, "a.xml", dir_.string(), 2);
+    const bool b =
+        SearchDirectoryForFile(*reportingLog, reporting, "a.xml", dir_.string(), 2, unreadable);
+    ChildChecks check;
+    check(a && b && plain == reporting &&
+              plain == std::vector<std::string>{(dir_ / "open/a.xml").string()},
+          "both searches find open/a.xml alone");
+    check(plainLog.lines() == reportingLog.lines(), "both searches log the same lines");
+    check(unreadable.size() == 1 && unreadable[0].path == locked + "/" &&
+              unreadable[0].error == EACCES,
+          "the locked directory is reported, with EACCES");
+    return check.failed;
   });
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(failures, 0);
 
-  // 17 names of 250 letters: the path passes PATH_MAX (4096 with its zero
-  // byte) at the 16th, whatever the scratch directory's own path.
+  // 17 names of 250 letters: the path passes PATH_MAX (4096 bytes with its
+  // zero byte) on the way down, wherever the scratch directory lies.
   const std::string name(250, 'd');
   const test_support::DeepChain chain(MakeDir("deep"), 17, name, "a.xml");
   std::string tooLong = dir_.string() + "/deep/";

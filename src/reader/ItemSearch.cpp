@@ -52,7 +52,9 @@ class PathCollection {
       return Refuse();
     }
     if (path.size() > detail::kMaxQueryPathBytes - bytes_) {
-      assembly_.log->Debug(kFunction, "File locations rejected: their paths together would be longer than %zu bytes",
+      assembly_.log->Debug(kFunction,
+                           "File locations rejected: their paths together would be longer "
+                           "than %zu bytes",
                            detail::kMaxQueryPathBytes);
       return Refuse();
     }

@@ -285,10 +285,12 @@ int main() {
     if (CreateFolderStructReader(reader, &log, hierarchy.get(), refusal.keys, WorkedVersion(), "/") != 0) {
       Fail("no reader");
     }
-    const std::string at = std::string(", ") + refusal.name + " at log level " + std::to_string(refusal.level);
+    const std::string at =
+        std::string(", ") + refusal.name + " at log level " + std::to_string(refusal.level);
     EveryFailure("GetFileLocation" + at, [&] {
       const LogLines lines(log);
-      return lines.Answer(reader->GetFileLocation(UpdatePatches::VERSION_FILE, "WinX64", WorkedVersion(), false));
+      return lines.Answer(
+          reader->GetFileLocation(UpdatePatches::VERSION_FILE, "WinX64", WorkedVersion(), false));
     });
     EveryFailure("GetFileLocations" + at, [&] {
       const LogLines lines(log);

@@ -31,7 +31,8 @@ TEST_F(FindTool, AnUnreadableDirectoryOnTheWayIsAnError) {
   std::ofstream(tree / "locked" / "a.xml") << "a";
   test_support::GiveToUnprivileged(scratch());
   ASSERT_EQ(chmod((tree / "locked").c_str(), 0), 0);
-  const std::string locked = "cachepath: cannot search " + (tree / "locked").string() + "/: Permission denied\n";
+  const std::string locked =
+      "cachepath: cannot search " + (tree / "locked").string() + "/: Permission denied\n";
 
   const ProgramResult found = RunUnprivileged({"find", tree.string(), "a.xml", "--depth", "2"});
   const ProgramResult none = RunUnprivileged({"find", tree.string(), "b.xml", "--depth", "2"});
@@ -53,7 +54,7 @@ TEST_F(FindTool, AnUnreadableDirectoryOnTheWayIsAnError) {
 TEST_F(FindTool, ADirectoryPastPathMaxIsWarnedAbout) {
   const fs::path tree = scratch() / "tree";
   fs::create_directories(tree);
-  // 17 names of 250 letters: the path passes PATH_MAX at the 16th.
+  // 17 names of 250 letters: the path passes PATH_MAX on the way down.
   const std::string name(250, 'd');
   const test_support::DeepChain chain(tree, 17, name, "a.xml");
   std::string tooLong = tree.string() + "/";

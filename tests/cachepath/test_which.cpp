@@ -66,7 +66,8 @@ TEST_F(WhichVersions, EveryVersionTextReadsBackAndLocatesThePath) {
       for (const auto& [value, writable] : key == "SPMINOR" ? kMinors : kNumbers) {
         std::map<std::string, std::string> keys = place.base;
         keys[key] = value;
-        cases.push_back({place.path(keys), key, value, writable && !(key == "SPMAJOR" && value == "0"), keys});
+        const bool readable = writable && !(key == "SPMAJOR" && value == "0");
+        cases.push_back({place.path(keys), key, value, readable, keys});
       }
     }
     std::vector<std::string> args{"which"};

@@ -63,10 +63,11 @@ void Find(const FindOptions& options) {
   }
   const std::string where = "at depth " + std::to_string(options.depth) + " in " + options.dir;
   if (unread > 0) {
-    Fail(kUsage, (paths.empty() ? "no entry named '" + options.name + "' found " + where
-                                : "the search " + where + " is incomplete") +
-                     ": " + std::to_string(unread) +
-                     (unread == 1 ? " directory on the way cannot be read" : " directories on the way cannot be read"));
+    const std::string what = paths.empty() ? "no entry named '" + options.name + "' found " + where
+                                           : "the search " + where + " is incomplete";
+    Fail(kUsage, what + ": " + std::to_string(unread) +
+                     (unread == 1 ? " directory on the way cannot be read"
+                                  : " directories on the way cannot be read"));
   }
   if (paths.empty()) Fail(kFailure, "no entry named '" + options.name + "' " + where);
 }
