@@ -1,7 +1,8 @@
 // The documented limits, each just below, at and just above its bound: the
 // decoder's nesting depth, a format's widths, precisions and argument numbers,
-// its number of directives, and the length of a filled-in path element; and
-// the hostile inputs that once asked for gigabytes, refused in a single pass.
+// its number of directives, the length of a filled-in path element, of a
+// whole path and of the paths of one query together; and the hostile inputs
+// that once asked for gigabytes, refused in a single pass.
 
 #include "test_reader_support.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 using namespace reader_test;
 using OxInstallCommonUtils::sPathCalculation;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 constexpr int kFieldLimit = 4096;      // width, precision, argument number
 constexpr int kDirectiveLimit = 4096;  // directives in one format
@@ -209,6 +212,200 @@ TEST_F(FormatLimits, ProbesThatAskedForGigabytes) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Fill(row.keys, row.format), "");
     EXPECT_EQ(Errors(), Refused(row.format, row.why));
+  }
+}
+
+// Paths: a key of the reader's map names a Directory, another the File below
+// it, so that a path of any length comes from a small document.
+constexpr std::size_t kPathLimit = 4095;               // bytes of one path
+constexpr std::size_t kQueryPathsLimit = 1024 * 1024;  // bytes of the paths of one query
+
+std::string PathRefusal(const std::string& path) {
+  return "Path [" + path.substr(0, 256) + "...] rejected: longer than 4095 bytes";
+}
+const std::string kQueryPathsRefusal =
+    "File locations rejected: their paths together would be longer than 1048576 bytes";
+
+std::vector<LogLine> Failures(RecordingLog& log) {
+  std::vector<LogLine> failures;
+  for (const LogLine& line : log.lines()) {
+    if (line.level == -1) failures.push_back(line);
+  }
+  return failures;
+}
+
+const std::string kPathLayout = Document(
+    "<Directory Key=\"MEDIAROOT\"><CacheDirectoryType Type=\"MEDIA_ROOT\"/>"
+    "<Directory Key=\"D\"><CacheDirectoryType Type=\"DVD_ROOT\"/>"
+    "<File Key=\"F\"><CacheFileType Type=\"VERSION_FILE\"/></File>"
+    "</Directory></Directory>");
+
+TEST(PathLimits, WholePath) {
+  enum Query { kFolder, kFile, kFiles };
+  const char* const kFileFunction = "CalculatePathToItemFromDirs<UpdatePatches::File>";
+  const char* const kWalkFunction = "SearchChildItemsAndSetPaths";
+  const struct {
+    const char* name;
+    Query query;
+    std::size_t directory;  // length of the Directory's name; the File's makes up the rest
+    std::size_t length;     // of the path, "/r/" included
+    const char* refusedBy;  // where a path longer than the bound is refused
+  } table[] = {
+      {"folder", kFolder, kPathLimit - 4, kPathLimit - 1, "ConcatenateDirs"},
+      {"folder", kFolder, kPathLimit - 3, kPathLimit, "ConcatenateDirs"},
+      {"folder", kFolder, kPathLimit - 2, kPathLimit + 1, "ConcatenateDirs"},
+      {"file by role, its name makes the length", kFile, 10, kPathLimit - 1, kFileFunction},
+      {"file by role, its name makes the length", kFile, 10, kPathLimit, kFileFunction},
+      {"file by role, its name makes the length", kFile, 10, kPathLimit + 1, kFileFunction},
+      {"file by role, the directories alone too long", kFile, kPathLimit - 2, kPathLimit + 3,
+       "ConcatenateDirs"},
+      {"every file of a role", kFiles, 10, kPathLimit - 1, kWalkFunction},
+      {"every file of a role", kFiles, 10, kPathLimit, kWalkFunction},
+      {"every file of a role", kFiles, 10, kPathLimit + 1, kWalkFunction},
+      {"every file of a role, the directories alone too long", kFiles, kPathLimit - 2,
+       kPathLimit + 3, "ConcatenateDirs"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(row.length) + " bytes");
+    const std::string directory(row.directory, 'd');
+    const std::size_t file = row.query == kFolder ? 0 : row.length - 4 - row.directory;
+    const std::string path =
+        "/r/" + directory + (row.query == kFolder ? "" : "/" + std::string(file, 'f'));
+    ASSERT_EQ(path.size(), row.length);
+    RecordingLog log;
+    ReaderOver over(kPathLayout, log.get(),
+                    {{"MEDIAROOT", "/r"}, {"D", directory}, {"F", std::string(file, 'f')}});
+    log.clear();
+    std::vector<std::string> got;
+    if (row.query == kFiles) {
+      got = over.reader->GetFileLocations(UpdatePatches::VERSION_FILE, "", WorkedVersion(), false);
+    } else {
+      const std::string one =
+          row.query == kFolder
+              ? over.reader->GetFolderLocation(UpdatePatches::DVD_ROOT, "", WorkedVersion(), false)
+              : over.reader->GetFileLocation(UpdatePatches::VERSION_FILE, "", WorkedVersion(), false);
+      if (!one.empty()) got.push_back(one);
+    }
+    if (row.length <= kPathLimit) {
+      EXPECT_EQ(got, std::vector<std::string>{path});
+      EXPECT_THAT(Failures(log), IsEmpty());
+    } else {
+      EXPECT_THAT(got, IsEmpty());
+      EXPECT_THAT(Failures(log), ElementsAre(LogLine{row.refusedBy, -1, PathRefusal(path)}));
+    }
+  }
+}
+
+// The bound holds for the path as assembled, before a relative query strips
+// the root from it: the caller opens it below that root.
+TEST(PathLimits, RelativePathsAreBoundAsAWhole) {
+  const std::string directory(kPathLimit - 2, 'd');
+  RecordingLog log;
+  ReaderOver over(kPathLayout, log.get(), {{"MEDIAROOT", "/r"}, {"D", directory}, {"F", "f"}});
+  log.clear();
+  EXPECT_EQ(over.reader->GetFolderLocation(UpdatePatches::DVD_ROOT, "", WorkedVersion(), true), "");
+  EXPECT_THAT(Failures(log),
+              ElementsAre(LogLine{"ConcatenateDirs", -1, PathRefusal("/r/" + directory)}));
+}
+
+// 256 paths of 4095 bytes and one of `last` bytes: 1048320 + `last` in all.
+class QueryPathsLimit : public ::testing::Test {
+ protected:
+  static std::string Layout() {
+    return Document("<Directory Key=\"MEDIAROOT\"><CacheDirectoryType Type=\"DVD_ROOT\"/>" +
+                    Repeat("<File Key=\"L\"><CacheFileType Type=\"VERSION_FILE\"/></File>", 256) +
+                    "<File Key=\"S\"><CacheFileType Type=\"VERSION_FILE\"/></File></Directory>");
+  }
+  static KeyMap Keys(std::size_t last) {
+    return {{"MEDIAROOT", "/r"}, {"L", std::string(kPathLimit - 3, 'l')}, {"S", std::string(last - 3, 's')}};
+  }
+};
+
+TEST_F(QueryPathsLimit, GetFileLocations) {
+  const std::string layout = Layout();
+  for (std::size_t total : {kQueryPathsLimit - 1, kQueryPathsLimit, kQueryPathsLimit + 1}) {
+    SCOPED_TRACE(total);
+    const std::size_t last = total - 256 * kPathLimit;
+    RecordingLog log;
+    ReaderOver over(layout, log.get(), Keys(last));
+    for (bool relative : {false, true}) {
+      SCOPED_TRACE(relative ? "relative" : "absolute");
+      log.clear();
+      const std::vector<std::string> paths =
+          over.reader->GetFileLocations(UpdatePatches::VERSION_FILE, "", WorkedVersion(), relative);
+      if (total <= kQueryPathsLimit) {
+        ASSERT_EQ(paths.size(), 257u);
+        std::size_t bytes = 0;
+        for (const std::string& path : paths) bytes += path.size();
+        EXPECT_EQ(bytes, relative ? total - 257 * 3 : total);
+        EXPECT_THAT(Failures(log), IsEmpty());
+      } else {
+        EXPECT_THAT(paths, IsEmpty());
+        EXPECT_THAT(Failures(log), ElementsAre(LogLine{"SearchChildItemsAndSetPaths", -1,
+                                                       kQueryPathsRefusal}));
+      }
+    }
+  }
+}
+
+// The search members refuse alike: what they added is taken back, what the
+// context held before stays, and the result says so.
+TEST_F(QueryPathsLimit, SearchMembersTakeBackWhatTheyAdded) {
+  RecordingLog log;
+  ReaderOver over(Layout(), log.get(), Keys(kQueryPathsLimit - 256 * kPathLimit + 1));
+  XmlCacheReader& reader = over.impl();
+  {
+    sPathCalculation context("", WorkedVersion());
+    context.paths.push_back("kept");
+    EXPECT_EQ(reader.SetItemPathsRecursive(UpdatePatches::VERSION_FILE, context, nullptr), -1);
+    EXPECT_THAT(context.paths, ElementsAre("kept"));
+    EXPECT_TRUE(context.dirs.empty());
+  }
+  {
+    sPathCalculation context("", WorkedVersion());
+    context.paths.push_back("kept");
+    context.dirs.push(&over.top());
+    EXPECT_EQ(reader.SearchChildItemsAndSetPaths(UpdatePatches::VERSION_FILE, context, &over.top()), -1);
+    EXPECT_THAT(context.paths, ElementsAre("kept"));
+  }
+  {
+    sPathCalculation context("", WorkedVersion());
+    EXPECT_THAT(reader.GetPathsToItems(UpdatePatches::VERSION_FILE, context), IsEmpty());
+  }
+}
+
+// The hostile probe's layout: 250 nested Directory elements named by
+// "%4000s" around 500 File elements of one role, 59 KB that once listed 500
+// paths of about 1 MB each. Each path is refused now, and the first refusal
+// ends the search: one line, and the names of a few elements formed.
+TEST(PathLimits, ProbeThatListedHalfAGigabyte) {
+  const std::string files = [] {
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+      text += "<File Name=\"f" + std::to_string(i) + "\"><CacheFileType Type=\"VERSION_FILE\"/></File>";
+    }
+    return text;
+  }();
+  const std::string layout =
+      Document("<Directory Key=\"MEDIAROOT\">" +
+               Repeat("<Directory Key=\"VERSION\" formatString=\"%4000s\">", 250) + files +
+               Repeat("</Directory>", 250) + "</Directory>");
+  RecordingLog log(20);
+  ReaderOver over(layout, log.get(), {{"MEDIAROOT", "/r"}});
+  const std::string path = "/r/" + std::string(3998, ' ') + "11/" + std::string(3998, ' ') + "11";
+  for (bool every : {false, true}) {
+    SCOPED_TRACE(every ? "GetFileLocations" : "GetFileLocation");
+    log.clear();
+    if (every) {
+      EXPECT_THAT(over.reader->GetFileLocations(UpdatePatches::VERSION_FILE, "", WorkedVersion(), false),
+                  IsEmpty());
+    } else {
+      EXPECT_EQ(over.reader->GetFileLocation(UpdatePatches::VERSION_FILE, "", WorkedVersion(), false), "");
+    }
+    EXPECT_THAT(Failures(log), ElementsAre(LogLine{"ConcatenateDirs", -1, PathRefusal(path)}));
+    std::size_t names = 0;
+    for (const LogLine& line : log.lines()) names += line.function == "GetElementString";
+    EXPECT_LE(names, 4u);
   }
 }
 

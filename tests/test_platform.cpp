@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,6 +102,28 @@ TEST(EvDebugLog, OnlyARegularFileIsOpenedAndTheOpenNeverWaits) {
     log.Debug("Reading", "goes nowhere");
   }
   std::remove(fifo.c_str());
+}
+
+// A message that cannot be written in full (here past a file-size limit, as
+// on a full disk) is remembered with its reason, for the caller to report.
+TEST(EvDebugLog, AMessageThatCannotBeWrittenIsRemembered) {
+  const std::string path = TempPath("limited");
+  std::remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        EvDebugFileInstance file(path);
+        EvDebug log(&file, 20);
+        log.Debug("Reading", "fits");
+        const bool wroteFirst = file.WriteError() == 0;
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (int i = 0; i < 100; ++i) log.Debug("Reading", "%s", std::string(100, 'x').c_str());
+        std::exit(wroteFirst && file.WriteError() == EFBIG ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::remove(path.c_str());
 }
 
 TEST(EvDebugLog, ThreadsSharingOneLogNeverInterleave) {

@@ -7,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/DeepChain.h"
 #include "support/RecordingLog.h"
 #include "support/ScratchDirectory.h"
+#include "support/Unprivileged.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -321,16 +323,84 @@ TEST_F(SearchTest, MissingOrUnusableDirectoriesFindNothing) {
   }
 }
 
+// Checks in a child process, which gtest's expectations do not reach: each
+// failure is said on stderr and counted, and the count is the exit code.
+struct ChildChecks {
+  int failed = 0;
+  void operator()(bool held, const char* what) {
+    if (held) return;
+    std::fprintf(stderr, "failed: %s\n", what);
+    ++failed;
+  }
+};
+
+// Permissions do not keep root out: the searches run as nobody then, in a
+// child process.
 TEST_F(SearchTest, UnreadableDirectoryFindsNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep root out";
   Touch("locked/a.xml");
   const std::string locked = (dir_ / "locked").string();
+  test_support::GiveToUnprivileged(dir_);
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-  std::vector<filedata> files;
-  EXPECT_FALSE(GetListOfFiles(*log_, files, locked));
-  EXPECT_THAT(Search("a.xml", locked, 1, false), IsEmpty());
-  EXPECT_THAT(Search("a.xml", dir_.string(), 2, false), IsEmpty());
+  const int failures = test_support::RunUnprivileged([&] {
+    ChildChecks check;
+    std::vector<filedata> files;
+    check(!GetListOfFiles(*log_, files, locked), "GetListOfFiles of the locked directory is false");
+    std::vector<std::string> paths;
+    check(!SearchDirectoryForFile(*log_, paths, "a.xml", locked, 1) && paths.empty(),
+          "nothing found in the locked directory");
+    check(!SearchDirectoryForFile(*log_, paths, "a.xml", dir_.string(), 2) && paths.empty(),
+          "nothing found below it");
+    return check.failed;
+  });
   chmod(locked.c_str(), 0755);
+  EXPECT_EQ(failures, 0);
+}
+
+// The variant that tells what it could not read finds what the search finds
+// and logs what it logs, and names each directory it could not list with the
+// reason: one without read permission, and one whose path passes PATH_MAX.
+TEST_F(SearchTest, TheReportingSearchNamesTheDirectoriesItCouldNotRead) {
+  Touch("open/a.xml");
+  Touch("locked/a.xml");
+  const std::string locked = (dir_ / "locked").string();
+  test_support::GiveToUnprivileged(dir_);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const int failures = test_support::RunUnprivileged([&] {
+    test_support::RecordingLog plainLog(16);
+    test_support::RecordingLog reportingLog(16);
+    std::vector<std::string> plain;
+    std::vector<std::string> reporting;
+    std::vector<UnreadableDirectory> unreadable;
+    const bool a = SearchDirectoryForFile(*plainLog, plain, "a.xml", dir_.string(), 2);
+    const bool b =
+        SearchDirectoryForFile(*reportingLog, reporting, "a.xml", dir_.string(), 2, unreadable);
+    ChildChecks check;
+    check(a && b && plain == reporting &&
+              plain == std::vector<std::string>{(dir_ / "open/a.xml").string()},
+          "both searches find open/a.xml alone");
+    check(plainLog.lines() == reportingLog.lines(), "both searches log the same lines");
+    check(unreadable.size() == 1 && unreadable[0].path == locked + "/" &&
+              unreadable[0].error == EACCES,
+          "the locked directory is reported, with EACCES");
+    return check.failed;
+  });
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(failures, 0);
+
+  // 17 names of 250 letters: the path passes PATH_MAX (4096 bytes with its
+  // zero byte) on the way down, wherever the scratch directory lies.
+  const std::string name(250, 'd');
+  const test_support::DeepChain chain(MakeDir("deep"), 17, name, "a.xml");
+  std::string tooLong = dir_.string() + "/deep/";
+  while (tooLong.size() < 4096) tooLong += name + "/";
+  std::vector<std::string> paths;
+  std::vector<UnreadableDirectory> unreadable;
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "a.xml", dir_.string(), 19, unreadable));
+  EXPECT_THAT(paths, IsEmpty());
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0].path, tooLong);
+  EXPECT_EQ(unreadable[0].error, ENAMETOOLONG);
+  EXPECT_FALSE(SearchDirectoryForFile(*log_, paths, "a.xml", dir_.string(), 19));
 }
 
 TEST_F(SearchTest, EmptyArgumentsAreRefusedButLogged) {

@@ -52,6 +52,22 @@ OXICU_API bool SearchDirectoryForFile(EvDebug& log, std::vector<std::string>& pa
                                       std::string filename, std::string currentDirectory,
                                       int levelsToSearch);
 
+/// A directory that a search could not list.
+struct UnreadableDirectory {
+  std::string path;  ///< as the search names it, ending in "/"
+  int error;         ///< the system's reason (errno): EACCES, ENAMETOOLONG, ...
+};
+
+/// SearchDirectoryForFile that also tells what it could not look at: the same
+/// search, the same paths added, the same log lines, and in `unreadable` (after
+/// whatever it holds) each directory on the way that could not be listed, in
+/// the order met. A directory that cannot be listed hides whatever lies in it,
+/// which the search above ignores.
+OXICU_API bool SearchDirectoryForFile(EvDebug& log, std::vector<std::string>& paths,
+                                      std::string filename, std::string currentDirectory,
+                                      int levelsToSearch,
+                                      std::vector<UnreadableDirectory>& unreadable);
+
 /// Sets `levels` to the number of non-empty path elements of `path` after its
 /// first root.size() characters (0 when `root` is as long as `path` or longer).
 /// False, `levels` untouched, when an argument is empty.

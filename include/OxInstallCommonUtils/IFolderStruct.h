@@ -19,7 +19,9 @@ namespace OxInstallCommonUtils {
 /// Key name to value, ordered byte-wise by name ("MEDIAROOT", "VERSION", ...).
 using KeyMap = std::map<std::string, std::string>;
 
-/// Answers location queries over one cache layout.
+/// Answers location queries over one cache layout. A path longer than 4095
+/// bytes, which no file system opens, is never returned: the query logs the
+/// refusal and answers as if nothing were found.
 class OXICU_API IFolderStruct {
  public:
   virtual ~IFolderStruct() = default;
@@ -33,7 +35,8 @@ class OXICU_API IFolderStruct {
   /// Path of the first file of role `type`, or the empty string.
   virtual std::string GetFileLocation(UpdatePatches::FileType type, std::string osName,
                                       FullVersion version, bool relative) const = 0;
-  /// Paths of every file of role `type`, in document order.
+  /// Paths of every file of role `type`, in document order; empty (the refusal
+  /// logged) when one is too long or all of them pass 1 MiB together.
   virtual std::vector<std::string> GetFileLocations(UpdatePatches::FileType type,
                                                     std::string osName, FullVersion version,
                                                     bool relative) const = 0;

@@ -170,10 +170,13 @@ class OXICU_API XmlCacheReader : public IFolderStruct {
   /// A found File adds nothing: path assembly appends its name.
   void AddDirectoryToDirs(const UpdatePatches::File* file, sPathCalculation& context) const;
   /// Collects the path of every File of role `type` below `start` (null: the top)
-  /// into `paths`; -1 when the tree has no top-level Directory, else 0.
+  /// into `paths`; -1 when the tree has no top-level Directory, else 0. A path
+  /// longer than 4095 bytes, or paths longer than 1 MiB together, stop the walk
+  /// with one failure logged: what it added is taken back, and it returns -1.
   int SetItemPathsRecursive(UpdatePatches::FileType type, sPathCalculation& context,
                             const UpdatePatches::Folder* start) const;
-  /// Appends the path of every File of `folder` with role `type`; always 0.
+  /// Appends the path of every File of `folder` with role `type`; 0, or -1 with
+  /// nothing appended when the paths pass the bounds of SetItemPathsRecursive.
   int SearchChildItemsAndSetPaths(UpdatePatches::FileType type, sPathCalculation& context,
                                   const UpdatePatches::Folder* folder) const;
   /// The paths of every File of role `type`, in walk order.
@@ -188,12 +191,14 @@ class OXICU_API XmlCacheReader : public IFolderStruct {
                                const sPathCalculation& context) const;
   std::string GetElementString(const UpdatePatches::File* element,
                                const sPathCalculation& context) const;
-  /// The names of `dirs`, bottom first, joined by the separator ("*" for an empty name).
+  /// The names of `dirs`, bottom first, joined by the separator ("*" for an empty
+  /// name); empty, with a failure logged, when that passes 4095 bytes.
   std::string ConcatenateDirs(const sPathCalculation& context) const;
   /// The path of a found Directory: the joined chain (the argument is not read).
   std::string CalculatePathToItemFromDirs(const UpdatePatches::Folder& item,
                                           const sPathCalculation& context) const;
-  /// The path of a found File: the joined chain, the separator and its name ("*.*" if none).
+  /// The path of a found File: the joined chain, the separator and its name ("*.*"
+  /// if none); empty, with a failure logged, when that passes 4095 bytes.
   std::string CalculatePathToItemFromDirs(const UpdatePatches::File& item,
                                           const sPathCalculation& context) const;
   /// The path of the item `key`, or the empty string when it is not found.

@@ -78,9 +78,13 @@ void EvDebugFileInstance::Write(const char* function, const std::string& message
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   const long thread = static_cast<long>(syscall(SYS_gettid));
   std::lock_guard<std::mutex> lock(mutex_);
-  std::fprintf(file_, "%s.%03d [%ld:%ld] %s: %s\n", stamp, static_cast<int>(millis),
-               static_cast<long>(getpid()), thread, function ? function : "", message.c_str());
-  std::fflush(file_);
+  errno = 0;
+  const int written = std::fprintf(file_, "%s.%03d [%ld:%ld] %s: %s\n", stamp, static_cast<int>(millis),
+                                   static_cast<long>(getpid()), thread, function ? function : "",
+                                   message.c_str());
+  if ((std::fflush(file_) != 0 || written < 0) && writeError_.load(std::memory_order_relaxed) == 0) {
+    writeError_.store(errno != 0 ? errno : EIO, std::memory_order_relaxed);
+  }
 }
 
 EvDebug::EvDebug(EvDebugFileInstance* file, int level) : file_(file), level_(level) {}

@@ -40,6 +40,7 @@ CLmError WalkError(const std::string& directory, int error) {
   auto details = std::make_shared<CLmErrorDetails>();
   details->location = {"LmUtils", "CLmDirectory::Walk", __LINE__};
   details->message = directory + ": " + std::strerror(error);
+  details->systemError = error;
   return CLmError(-1, std::move(details));
 }
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
+#include "PathAssembly.h"
 #include "ReaderTrace.h"
 #include "SearchKeys.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,63 @@ const Folder* FirstTopDirectory(const FolderStruct* folderStruct) {
   if (!top.isSet() || top.empty()) return nullptr;
   return &top.front();
 }
+
+// The paths one all-matches search adds to the context. They are an answer as
+// a whole: a path that path assembly refuses, or a total beyond
+// kMaxQueryPathBytes, refuses them all (a list with paths left out would be a
+// wrong answer), and the walk stops there.
+class PathCollection {
+ public:
+  PathCollection(const detail::Assembly& assembly, sPathCalculation& context)
+      : assembly_(assembly), context_(context), first_(context.paths.size()) {}
+
+  const detail::Assembly& assembly() const { return assembly_; }
+  bool refused() const { return refused_; }
+
+  // The path of `file` below the context's chain; false once refused.
+  bool Add(const XmlCacheReader& reader, const File& file) {
+    static const char kFunction[] = "SearchChildItemsAndSetPaths";
+    std::string path;
+    if (!detail::JoinDirs(assembly_, context_, path)) return Refuse();
+    // The file's name as it comes: an unnamed file leaves the path ending in
+    // the separator.
+    if (!detail::AppendFileName(assembly_, kFunction, reader.GetElementString(&file, context_),
+                                path)) {
+      return Refuse();
+    }
+    if (path.size() > detail::kMaxQueryPathBytes - bytes_) {
+      assembly_.log->Debug(kFunction,
+                           "File locations rejected: their paths together would be longer "
+                           "than %zu bytes",
+                           detail::kMaxQueryPathBytes);
+      return Refuse();
+    }
+    bytes_ += path.size();
+    context_.paths.push_back(std::move(path));
+    return true;
+  }
+
+  // Takes back what the search added when it was refused; the result the
+  // search members return.
+  int Finish(int result) {
+    if (!refused_) return result;
+    context_.paths.erase(context_.paths.begin() + static_cast<std::ptrdiff_t>(first_),
+                         context_.paths.end());
+    return -1;
+  }
+
+ private:
+  bool Refuse() {
+    refused_ = true;
+    return false;
+  }
+
+  const detail::Assembly& assembly_;
+  sPathCalculation& context_;
+  std::size_t first_;
+  std::size_t bytes_ = 0;
+  bool refused_ = false;
+};
 }  // namespace
 
 template <class Key>
@@ -70,38 +129,59 @@ void XmlCacheReader::AddDirectoryToDirs(const Folder* folder, sPathCalculation& 
 
 void XmlCacheReader::AddDirectoryToDirs(const File*, sPathCalculation&) const {}
 
-int XmlCacheReader::SetItemPathsRecursive(UpdatePatches::FileType type, sPathCalculation& context,
-                                          const Folder* start) const {
-  OXICU_TRACE(log, "SetItemPathsRecursive", "Setting item paths recursively");
+namespace {
+
+// SearchChildItemsAndSetPaths into `paths`; false once they are refused.
+bool CollectChildPaths(const XmlCacheReader& reader, UpdatePatches::FileType type,
+                       sPathCalculation& context, const Folder* folder, PathCollection& paths) {
+  EvDebug* log = paths.assembly().log;
+  OXICU_TRACE(log, "SearchChildItemsAndSetPaths", "Searching child items and setting path");
+  if (!IsFolderPopulated<UpdatePatches::FileType>(folder)) return true;
+  for (const File& file : GetFolderContents<UpdatePatches::FileType>(folder)) {
+    if (IsItemMatch(file, type) && CheckVariable(file, context) && !paths.Add(reader, file)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// SetItemPathsRecursive into `paths`; the walk stops once they are refused.
+int CollectPaths(const XmlCacheReader& reader, const FolderStruct* folderStruct,
+                 UpdatePatches::FileType type, sPathCalculation& context, const Folder* start,
+                 PathCollection& paths) {
+  OXICU_TRACE(paths.assembly().log, "SetItemPathsRecursive", "Setting item paths recursively");
   if (start == nullptr) {
     start = FirstTopDirectory(folderStruct);
     if (start == nullptr) return -1;
   }
   context.dirs.push(start);
-  SearchChildItemsAndSetPaths(type, context, start);
-  for (const Folder& child : start->getlistobject(Folder::kDirectory)) {
-    if (CheckVariable(child, context)) SetItemPathsRecursive(type, context, &child);
+  if (CollectChildPaths(reader, type, context, start, paths)) {
+    for (const Folder& child : start->getlistobject(Folder::kDirectory)) {
+      if (!CheckVariable(child, context)) continue;
+      CollectPaths(reader, folderStruct, type, context, &child, paths);
+      if (paths.refused()) break;
+    }
   }
   context.dirs.pop();
   return 0;
 }
 
+}  // namespace
+
+int XmlCacheReader::SetItemPathsRecursive(UpdatePatches::FileType type, sPathCalculation& context,
+                                          const Folder* start) const {
+  const detail::Assembly assembly{log, keyMap, pathSeparator};
+  PathCollection paths(assembly, context);
+  return paths.Finish(CollectPaths(*this, folderStruct, type, context, start, paths));
+}
+
 int XmlCacheReader::SearchChildItemsAndSetPaths(UpdatePatches::FileType type,
                                                 sPathCalculation& context,
                                                 const Folder* folder) const {
-  OXICU_TRACE(log, "SearchChildItemsAndSetPaths", "Searching child items and setting path");
-  if (!IsFolderPopulated<UpdatePatches::FileType>(folder)) return 0;
-  for (const File& file : GetFolderContents<UpdatePatches::FileType>(folder)) {
-    if (IsItemMatch(file, type) && CheckVariable(file, context)) {
-      // The file's name as it comes: an unnamed file leaves the path ending in
-      // the separator.
-      std::string path = ConcatenateDirs(context);
-      path += pathSeparator;
-      path += GetElementString(&file, context);
-      context.paths.push_back(std::move(path));
-    }
-  }
-  return 0;
+  const detail::Assembly assembly{log, keyMap, pathSeparator};
+  PathCollection paths(assembly, context);
+  CollectChildPaths(*this, type, context, folder, paths);
+  return paths.Finish(0);
 }
 
 std::vector<std::string> XmlCacheReader::GetPathsToItems(UpdatePatches::FileType type,

@@ -1,10 +1,12 @@
 // Path assembly: the name of one element (Name, Key values through a format, or
-// Variable), the joined directory chain, and the path of a found item.
+// Variable), the joined directory chain, and the path of a found item; a path
+// longer than any that can be opened is refused.
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
 #include "KeyLookup.h"
 #include "KeyValues.h"
+#include "PathAssembly.h"
 #include "ReaderTrace.h"
 #include "Tokens.h"
 
@@ -87,18 +89,58 @@ std::vector<const Folder*> GetReversedStack(DirStack stack) {
   return std::vector<const Folder*>(stack.begin(), stack.end());
 }
 
-std::string XmlCacheReader::ConcatenateDirs(const sPathCalculation& context) const {
+namespace detail {
+
+namespace {
+// The refusal of a path that passed kMaxPathLength, quoted by its beginning
+// (`head`, then `tail`) as a long format is.
+void RefusePath(EvDebug* log, const char* function, std::string_view head, std::string_view tail) {
+  constexpr std::size_t kQuoted = 256;
+  std::string quoted(head.substr(0, kQuoted));
+  if (quoted.size() < kQuoted) quoted.append(tail.substr(0, kQuoted - quoted.size()));
+  log->Debug(function, "Path [%s...] rejected: longer than %zu bytes", quoted.c_str(),
+             kMaxPathLength);
+}
+}  // namespace
+
+bool JoinDirs(const Assembly& assembly, const sPathCalculation& context, std::string& path) {
+  EvDebug* log = assembly.log;
   OXICU_TRACE(log, "ConcatenateDirs", "Concatenating directories into a path");
-  std::string path;
+  path.clear();
   path.reserve(128);
   const DirStack& chain = context.dirs;
   for (auto entry = chain.begin(); entry != chain.end(); ++entry) {
-    if (entry != chain.begin()) path += pathSeparator;
+    if (entry != chain.begin()) path += assembly.separator;
     const std::size_t before = path.size();
-    AppendElementString(log, keyMap, *entry, context, path);
+    AppendElementString(log, assembly.keyMap, *entry, context, path);
     if (path.size() == before) path += '*';
+    if (path.size() > kMaxPathLength) {
+      RefusePath(log, "ConcatenateDirs", path, std::string_view());
+      path.clear();
+      return false;
+    }
   }
   OXICU_TRACE(log, "ConcatenateDirs", "Path is [%s]", path.c_str());
+  return true;
+}
+
+bool AppendFileName(const Assembly& assembly, const char* function, std::string_view name,
+                    std::string& path) {
+  const std::string& separator = assembly.separator;
+  if (path.size() + separator.size() + name.size() > kMaxPathLength) {
+    RefusePath(assembly.log, function, path, separator + std::string(name.substr(0, 256)));
+    return false;
+  }
+  path += separator;
+  path += name;
+  return true;
+}
+
+}  // namespace detail
+
+std::string XmlCacheReader::ConcatenateDirs(const sPathCalculation& context) const {
+  std::string path;
+  detail::JoinDirs({log, keyMap, pathSeparator}, context, path);
   return path;
 }
 
@@ -111,14 +153,17 @@ std::string XmlCacheReader::CalculatePathToItemFromDirs(const Folder&,
 
 std::string XmlCacheReader::CalculatePathToItemFromDirs(const File& item,
                                                         const sPathCalculation& context) const {
-  OXICU_TRACE(log, "CalculatePathToItemFromDirs<UpdatePatches::File>",
-              "Calculating path from dirs");
+  static const char kFunction[] = "CalculatePathToItemFromDirs<UpdatePatches::File>";
+  OXICU_TRACE(log, kFunction, "Calculating path from dirs");
   std::string name;
   AppendElementString(log, keyMap, &item, context, name);
   if (name.empty()) name = "*.*";
-  std::string path = ConcatenateDirs(context);
-  path += pathSeparator;
-  path += name;
+  const detail::Assembly assembly{log, keyMap, pathSeparator};
+  std::string path;
+  if (!detail::JoinDirs(assembly, context, path) ||
+      !detail::AppendFileName(assembly, kFunction, name, path)) {
+    return std::string();
+  }
   return path;
 }
 

@@ -63,8 +63,55 @@ class FoundPaths {
   bool indexing_ = false;
 };
 
+// GetListOfFiles, with the walker's result.
+CLmError ListFiles(EvDebug& log, std::vector<filedata>& files, const std::string& currentDirectory) {
+  log.DebugLvl("GetListOfFiles", kListLevel, "Called function with currentDirectory [%s]",
+               currentDirectory.c_str());
+  return CLmDirectory::Walk(currentDirectory, &files, 0, true, populateData);
+}
+
+// A listing that failed, noted when the caller asked for it.
+void NoteUnreadable(const CLmError& result, const std::string& directory,
+                    std::vector<UnreadableDirectory>* unreadable) {
+  if (unreadable == nullptr || !result.IsError()) return;
+  const auto& details = result.Details();
+  unreadable->push_back({directory, details ? details->systemError : 0});
+}
+
+// GetListOfDirectories; a listing that fails is noted in `unreadable`.
+bool ListDirectories(EvDebug& log, std::vector<std::string>& directories,
+                     const std::string& currentDirectory,
+                     std::vector<UnreadableDirectory>* unreadable) {
+  static const char kFunction[] = "GetListOfDirectories";
+  log.DebugLvl(kFunction, kListLevel, "Called function with currentDirectory [%s]",
+               currentDirectory.c_str());
+  std::vector<filedata> entries;
+  entries.reserve(kTypicalEntries);
+  // A walker error keeps what was listed.
+  NoteUnreadable(ListFiles(log, entries, currentDirectory), currentDirectory, unreadable);
+
+  bool found = false;
+  for (const filedata& entry : entries) {
+    if (!entry.isDirectory) continue;
+    found = true;
+    std::string path;
+    path.reserve(currentDirectory.size() + entry.name.size() + 1);
+    path += currentDirectory;
+    path += entry.name;
+    path += kSeparator;
+    directories.push_back(std::move(path));
+  }
+  if (log.getDebugLevel() >= kListLevel) {
+    for (const std::string& directory : directories) {
+      log.DebugLvl(kFunction, kListLevel, "Directory found: %s", directory.c_str());
+    }
+  }
+  return found;
+}
+
 bool Search(EvDebug& log, FoundPaths& found, const std::string& filename,
-            std::string currentDirectory, int levelsToSearch) {
+            std::string currentDirectory, int levelsToSearch,
+            std::vector<UnreadableDirectory>* unreadable) {
   static const char kFunction[] = "SearchDirectoryForFile";
   log.DebugLvl(kFunction, kListLevel,
                "Called function with filename [%s], currentDirectory [%s], levelsToSearch [%d]",
@@ -76,17 +123,17 @@ bool Search(EvDebug& log, FoundPaths& found, const std::string& filename,
 
   if (levelsToSearch > 1) {
     std::vector<std::string> subdirectories;
-    GetListOfDirectories(log, subdirectories, currentDirectory);
+    ListDirectories(log, subdirectories, currentDirectory, unreadable);
     bool added = false;
     for (std::string& subdirectory : subdirectories) {
-      added |= Search(log, found, filename, std::move(subdirectory), levelsToSearch - 1);
+      added |= Search(log, found, filename, std::move(subdirectory), levelsToSearch - 1, unreadable);
     }
     return added;
   }
 
   std::vector<filedata> entries;
   entries.reserve(kTypicalEntries);
-  GetListOfFiles(log, entries, currentDirectory);
+  NoteUnreadable(ListFiles(log, entries, currentDirectory), currentDirectory, unreadable);
   for (const filedata& entry : entries) {
     if (entry.name != filename) continue;
     std::string path = std::move(currentDirectory);
@@ -122,44 +169,25 @@ CLmError populateData(const char* directory, const char* name, bool isDirectory,
 }
 
 bool GetListOfFiles(EvDebug& log, std::vector<filedata>& files, std::string currentDirectory) {
-  log.DebugLvl("GetListOfFiles", kListLevel, "Called function with currentDirectory [%s]",
-               currentDirectory.c_str());
-  const CLmError result = CLmDirectory::Walk(currentDirectory, &files, 0, true, populateData);
-  return !result.IsError();
+  return !ListFiles(log, files, currentDirectory).IsError();
 }
 
 bool GetListOfDirectories(EvDebug& log, std::vector<std::string>& directories,
                           std::string currentDirectory) {
-  static const char kFunction[] = "GetListOfDirectories";
-  log.DebugLvl(kFunction, kListLevel, "Called function with currentDirectory [%s]",
-               currentDirectory.c_str());
-  std::vector<filedata> entries;
-  entries.reserve(kTypicalEntries);
-  GetListOfFiles(log, entries, currentDirectory);  // a walker error keeps what was listed
-
-  bool found = false;
-  for (const filedata& entry : entries) {
-    if (!entry.isDirectory) continue;
-    found = true;
-    std::string path;
-    path.reserve(currentDirectory.size() + entry.name.size() + 1);
-    path += currentDirectory;
-    path += entry.name;
-    path += kSeparator;
-    directories.push_back(std::move(path));
-  }
-  if (log.getDebugLevel() >= kListLevel) {
-    for (const std::string& directory : directories) {
-      log.DebugLvl(kFunction, kListLevel, "Directory found: %s", directory.c_str());
-    }
-  }
-  return found;
+  return ListDirectories(log, directories, currentDirectory, nullptr);
 }
 
 bool SearchDirectoryForFile(EvDebug& log, std::vector<std::string>& paths, std::string filename,
                             std::string currentDirectory, int levelsToSearch) {
   FoundPaths found(paths);
-  return Search(log, found, filename, std::move(currentDirectory), levelsToSearch);
+  return Search(log, found, filename, std::move(currentDirectory), levelsToSearch, nullptr);
+}
+
+bool SearchDirectoryForFile(EvDebug& log, std::vector<std::string>& paths, std::string filename,
+                            std::string currentDirectory, int levelsToSearch,
+                            std::vector<UnreadableDirectory>& unreadable) {
+  FoundPaths found(paths);
+  return Search(log, found, filename, std::move(currentDirectory), levelsToSearch, &unreadable);
 }
 
 bool GetLevelsToFileFromRoot(EvDebug& log, int& levels, const std::string& path,

@@ -260,5 +260,44 @@ int main() {
     });
     DestroyFolderStructReader(reader);
   }
+  // Paths beyond their bounds: one longer than can be opened, and the paths of
+  // one query too long together, each refused with its log line.
+  const std::string manyFiles = [] {
+    std::string text = "<UpdatePatches_CacheHierarchy><FolderStruct><Directory Key=\"MEDIAROOT\">";
+    for (int i = 0; i < 300; ++i) text += "<File Key=\"L\"><CacheFileType Type=\"VERSION_FILE\"/></File>";
+    return text + "</Directory></FolderStruct></UpdatePatches_CacheHierarchy>";
+  }();
+  const struct {
+    const char* name;
+    std::string layout;
+    KeyMap keys;
+    int level;
+  } refusals[] = {
+      {"a path too long", kLayout, {{"MEDIAROOT", "/" + std::string(5000, 'r')}}, 0},
+      {"a path too long", kLayout, {{"MEDIAROOT", "/" + std::string(5000, 'r')}}, 20},
+      {"paths too long together", manyFiles, {{"MEDIAROOT", "/r"}, {"L", std::string(4000, 'l')}}, 0},
+  };
+  for (const auto& refusal : refusals) {
+    const auto hierarchy = test_support::DecodeHierarchy(refusal.layout);
+    if (!hierarchy) Fail(std::string(refusal.name) + ": the layout does not decode");
+    EvDebug log(nullptr, refusal.level);
+    IFolderStruct* reader = nullptr;
+    if (CreateFolderStructReader(reader, &log, hierarchy.get(), refusal.keys, WorkedVersion(), "/") != 0) {
+      Fail("no reader");
+    }
+    const std::string at =
+        std::string(", ") + refusal.name + " at log level " + std::to_string(refusal.level);
+    EveryFailure("GetFileLocation" + at, [&] {
+      const LogLines lines(log);
+      return lines.Answer(
+          reader->GetFileLocation(UpdatePatches::VERSION_FILE, "WinX64", WorkedVersion(), false));
+    });
+    EveryFailure("GetFileLocations" + at, [&] {
+      const LogLines lines(log);
+      return lines.Answer(Joined(reader->GetFileLocations(UpdatePatches::VERSION_FILE, "WinX64",
+                                                          WorkedVersion(), false)));
+    });
+    DestroyFolderStructReader(reader);
+  }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "support/RunProgram.h"
 #include "support/ScratchDirectory.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,17 @@ class ToolTest : public ::testing::Test {
   /// Runs cachepath with `args`.
   test_support::ProgramResult Run(const std::vector<std::string>& args) {
     return test_support::RunProgram(CACHEPATH_EXE, args, io());
+  }
+  /// Runs cachepath with `args` as the user nobody when the tests run as root
+  /// (through setpriv), for tests about permissions, which do not keep root out.
+  test_support::ProgramResult RunUnprivileged(const std::vector<std::string>& args) {
+    std::vector<std::string> command = test_support::UnprivilegedPrefix();
+    if (command.empty()) return Run(args);
+    command.push_back(CACHEPATH_EXE);
+    command.insert(command.end(), args.begin(), args.end());
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return test_support::RunProgram(program, command, io());
   }
   /// Runs cachepath with `args` and parses its stdout; a document that does not
   /// parse fails the test (and yields null).

@@ -30,16 +30,16 @@ cachepath_case(no_subcommand_names err
   "^cachepath: a subcommand is required. valid subcommands: ${cli_subcommands}\nRun with --help[^\n]*\nrc=2\n$")
 
 # main turns an exception that escapes a command into a message on stderr and
-# exit 1: here the allocation failure of a query that would list 20,000 paths of
-# 100 KB each within a 1 GB address space. Not in sanitizer builds, which
-# reserve far more address space than that.
+# exit 1: here the allocation failure of linting a layout of 200,000 files
+# (11 MB) within a 60 MB address space, in which a layout of a tenth of that
+# lints. Not in sanitizer builds, which reserve far more address space than that.
 if(NOT OXICU_SANITIZE)
   set(exhaustion_layout ${CMAKE_CURRENT_BINARY_DIR}/cachepath-exhaustion.xml)
-  string(REPEAT "<File Name=\"v\"><CacheFileType Type=\"VERSION_FILE\"/></File>" 20000 many_files)
+  string(REPEAT "<File Name=\"v\"><CacheFileType Type=\"VERSION_FILE\"/></File>" 200000 many_files)
   file(WRITE ${exhaustion_layout} "<UpdatePatches_CacheHierarchy><FolderStruct><Directory Key=\"MEDIAROOT\">"
        "<CacheDirectoryType Type=\"MEDIA_ROOT\"/>${many_files}</Directory></FolderStruct></UpdatePatches_CacheHierarchy>")
   add_test(NAME cachepath_escaping_exception
-           COMMAND sh -c "ulimit -v 1000000 && \"$0\" locate --layout-file \"$1\" --root \"/$(printf '%100000s' | tr ' ' r)\" --all VERSION_FILE 2>&1 >/dev/null; echo rc=$?"
+           COMMAND sh -c "ulimit -v 60000 && \"$0\" lint \"$1\" 2>&1 >/dev/null; echo rc=$?"
                    $<TARGET_FILE:cachepath> ${exhaustion_layout})
   set_tests_properties(cachepath_escaping_exception PROPERTIES
                        PASS_REGULAR_EXPRESSION "^cachepath: std::bad_alloc\nrc=1\n$")
@@ -51,3 +51,10 @@ add_test(NAME cachepath_output_unwritable
          COMMAND sh -c "\"$0\" layouts 2>&1 >/dev/full; echo rc=$?" $<TARGET_FILE:cachepath>)
 set_tests_properties(cachepath_output_unwritable PROPERTIES PASS_REGULAR_EXPRESSION
                      "^cachepath: cannot write the output: No space left on device\nrc=1\n$")
+# Nor is a log cut short: here by a file-size limit of 4 KB, as a full disk
+# would cut it (the limit's signal ignored, so that writes fail instead).
+add_test(NAME cachepath_log_unwritable
+         COMMAND sh -c "rm -f \"$1\"; trap '' XFSZ; ulimit -f 8; \"$0\" table --root /r --os linux-x8664 --log \"$1\" 2>&1 >/dev/null; echo rc=$?"
+                 $<TARGET_FILE:cachepath> ${CMAKE_CURRENT_BINARY_DIR}/cachepath-limited.log)
+set_tests_properties(cachepath_log_unwritable PROPERTIES PASS_REGULAR_EXPRESSION
+                     "cachepath: [^\n]*/cachepath-limited.log: cannot write the log: File too large\nrc=1\n$")

@@ -189,6 +189,34 @@ TEST_F(Verify, CreateDirsMakesTheMissingDirectoriesAndNoFile) {
   }
 }
 
+// Like mkdir -p, --create-dirs needs search and write permission on its way,
+// not read permission: it makes directories inside one of mode 0300.
+TEST_F(Verify, CreateDirsNeedsNoReadPermission) {
+  const fs::path root = scratch() / "cache";
+  const std::vector<Placed> placed =
+      BuildCache("local-sbs", root, "linux-x8664", test_support::WorkedVersion());
+  const std::string servicePack = PathOf(placed, "SERVICEPACK_ROOT");
+  const fs::path parent = fs::path(servicePack).parent_path();
+  fs::remove_all(servicePack);
+  test_support::GiveToUnprivileged(scratch());
+  fs::permissions(parent, fs::perms::owner_write | fs::perms::owner_exec);
+
+  std::vector<std::string> args = {"verify", "--json", "--layout", "local-sbs", "--root",
+                                   root.string(), "--create-dirs"};
+  args.insert(args.end(), kWorked.begin(), kWorked.end());
+  const test_support::ProgramResult result = RunUnprivileged(args);
+  fs::permissions(parent, fs::perms::owner_all);
+  EXPECT_EQ(result.exitCode, 1) << result.err;  // the files are still missing
+  const Json out = Json::parse(result.out, nullptr, false);
+  ASSERT_TRUE(out.is_object()) << result.out << result.err;
+  ASSERT_FALSE(out["created"].empty()) << out.dump(2);
+  EXPECT_EQ(out["created"][0], servicePack);
+  for (const Json& made : out["created"]) EXPECT_TRUE(fs::is_directory(made.get<std::string>())) << made;
+  for (const Json& entry : out["entries"]) {
+    if (entry["kind"] == "directory") EXPECT_NE(entry["status"], "missing") << entry.dump();
+  }
+}
+
 // A layout whose names come from a key the command line sets, and a directory
 // the layout cannot name at all.
 constexpr const char* kKeyedLayout =

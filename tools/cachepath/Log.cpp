@@ -5,13 +5,36 @@
 #include "Exit.h"
 #include "Inputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace cachepath {
+namespace {
+// The failures path assembly writes are its refusals of paths beyond its bounds.
+bool IsPathRefusal(const char* function) {
+  for (const char* assembly : {"ConcatenateDirs", "CalculatePathToItemFromDirs<UpdatePatches::File>",
+                               "SearchChildItemsAndSetPaths"}) {
+    if (std::strcmp(function, assembly) == 0) return true;
+  }
+  return false;
+}
 
-Log::Log(const std::string& path, int level) {
+// The first log file of the run that could not be written, and why.
+int unwrittenError = 0;
+std::string unwrittenPath;
+
+}  // namespace
+
+std::string UnwrittenLog() {
+  if (unwrittenError == 0) return std::string();
+  return (unwrittenPath.empty() ? std::string("the log file") : unwrittenPath) +
+         ": cannot write the log: " + std::strerror(unwrittenError);
+}
+
+Log::Log(const std::string& path, int level) : path_(path) {
   if (!path.empty()) {
     RefuseSpecialFile(path);
     file_ = std::make_unique<EvDebugFileInstance>(path);
@@ -24,9 +47,25 @@ Log::Log(const std::string& path, int level) {
   log_->setSink([this](const char* function, int messageLevel, const std::string& text) {
     if (quiet_) return;
     if (file_) file_->Write(function, text);
-    if (messageLevel < 0) failures_.push_back(text);
+    if (messageLevel < 0) {
+      failures_.push_back(text);
+      if (function && IsPathRefusal(function) &&
+          std::find(refusedPaths_.begin(), refusedPaths_.end(), text) == refusedPaths_.end()) {
+        refusedPaths_.push_back(text);
+      }
+    }
     if (recording_) recorded_.push_back({function ? function : "", messageLevel, text});
   });
+}
+
+Log::~Log() {
+  if (!file_ || file_->WriteError() == 0 || unwrittenError != 0) return;
+  unwrittenError = file_->WriteError();
+  try {
+    unwrittenPath = path_;
+  } catch (const std::bad_alloc&) {
+    // The reason alone still tells the run that it failed.
+  }
 }
 
 Log::Quiet::Quiet(Log& log) : log_(log), level_(log.log_->getDebugLevel()) {
@@ -47,6 +86,12 @@ void Log::StartRecording() {
 std::vector<LogLine> Log::StopRecording() {
   recording_ = false;
   return std::move(recorded_);
+}
+
+void WarnRefusedPaths(std::ostream& err, const Log& log) {
+  for (const std::string& text : log.refusedPaths()) {
+    err << "cachepath: warning: the reader refused a path: " << text << '\n';
+  }
 }
 
 }  // namespace cachepath

@@ -8,6 +8,7 @@
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class Log {
   /// file (a usage error if it cannot be opened); a negative `level` means 20
   /// with a file, which traces every step, and 0 without.
   explicit Log(const std::string& path = {}, int level = -1);
+  /// Notes, for UnwrittenLog, a log file that could not be written in full.
+  ~Log();
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
@@ -36,6 +39,9 @@ class Log {
   void ForgetFailures() { failures_.clear(); }
   /// The last of those failures, or empty.
   std::string lastFailure() const { return failures_.empty() ? std::string() : failures_.back(); }
+  /// The reader's refusals of paths beyond its bounds (a path too long to be
+  /// opened, the paths of one query too long together), each text once, in order.
+  const std::vector<std::string>& refusedPaths() const { return refusedPaths_; }
 
   /// Keeps every line written from now on (dropping any kept before) until
   /// StopRecording.
@@ -58,13 +64,24 @@ class Log {
   };
 
  private:
+  std::string path_;
   std::unique_ptr<EvDebugFileInstance> file_;
   std::unique_ptr<EvDebug> log_;
   std::vector<std::string> failures_;
+  std::vector<std::string> refusedPaths_;
   bool recording_ = false;
   bool quiet_ = false;
   std::vector<LogLine> recorded_;
 };
+
+/// Why a log file of this run could not be written in full ("FILE: cannot
+/// write the log: No space left on device"), once its Log is gone; empty when
+/// every log was written. A log cut short is a failure, as unwritten output is.
+std::string UnwrittenLog();
+
+/// Warns on `err` of each path the reader refused, so that a role shown
+/// without a path says why.
+void WarnRefusedPaths(std::ostream& err, const Log& log);
 
 }  // namespace cachepath
 

@@ -44,10 +44,15 @@ class MatchSource {
 
 /// The version that version keys read from a path give, in the library's full
 /// form: V11B80SP16a_1234, with :UP7_0 when CUNUMBER is among them. Fields the
-/// keys leave open are 0. Empty when they give no version (no SPMAJOR above 0,
-/// or a value not written as a version writes it). `revision` receives the
-/// revision id when REVISIONID is among them, else -1.
-std::string VersionText(const OxInstallCommonUtils::KeyMap& keys, int& revision);
+/// keys leave open are 0. A text returned is one that ParseVersionText reads
+/// back to the same fields. Empty when they give no version: no SPMAJOR, or a
+/// value that no version text writes (a sign, a leading zero, SPMAJOR 0, a minor
+/// that is not a lower-case letter, a number above 2147483647); `why`, when
+/// given, then names that value, and stays empty when there is no SPMAJOR.
+/// `revision` receives the revision id when REVISIONID is among them and a
+/// text is returned, else -1.
+std::string VersionText(const OxInstallCommonUtils::KeyMap& keys, int& revision,
+                        std::string* why = nullptr);
 
 /// The fields of VersionText's text that `keys` leave open and the text writes
 /// as 0 (or without a minor): "BUILD", "BUILD, TRANSACTIONID", or empty.

@@ -52,7 +52,10 @@ std::string CheckComponent(const std::string& part) {
   return "";
 }
 
-constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Opened only to walk through and to make names in: O_PATH needs search
+// permission alone, as mkdir -p does, so a directory without read permission
+// (mode 0300) is no obstacle. A symbolic link still fails with ENOTDIR.
+constexpr int kOpenDirectory = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 }  // namespace
 

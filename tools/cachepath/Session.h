@@ -85,6 +85,7 @@ class Session {
   int folderStructIndex() const { return folderStructIndex_; }
   const UpdatePatches::FolderStruct& folderStruct() const;
   Log& log() { return log_; }
+  const Log& log() const { return log_; }
 
  private:
   FullVersion version_;

@@ -13,6 +13,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -32,8 +34,9 @@ void Find(const FindOptions& options) {
   RequireReadableDirectory(options.dir);
   EvDebug log(nullptr, 0);
   std::vector<std::string> paths;
+  std::vector<OxInstallCommonUtils::UnreadableDirectory> unreadable;
   OxInstallCommonUtils::SearchDirectoryForFile(log, paths, options.name, options.dir,
-                                               options.depth);
+                                               options.depth, unreadable);
   if (options.json) {
     nlohmann::ordered_json out;
     out["dir"] = options.dir;
@@ -44,10 +47,29 @@ void Find(const FindOptions& options) {
   } else {
     for (const std::string& path : paths) std::cout << path << '\n';
   }
-  if (paths.empty()) {
-    Fail(kFailure, "no entry named '" + options.name + "' at depth " +
-                       std::to_string(options.depth) + " in " + options.dir);
+  // What the search could not look into: a directory whose path is too long to
+  // be opened holds nothing a path can name; any other is an unreadable path.
+  std::size_t unread = 0;
+  for (const auto& directory : unreadable) {
+    if (directory.error == ENAMETOOLONG) {
+      std::cerr << "cachepath: warning: not searched: " << directory.path << ": "
+                << std::strerror(directory.error)
+                << "; nothing below a path this long can be opened\n";
+      continue;
+    }
+    ++unread;
+    std::cerr << "cachepath: cannot search " << directory.path << ": "
+              << std::strerror(directory.error) << '\n';
   }
+  const std::string where = "at depth " + std::to_string(options.depth) + " in " + options.dir;
+  if (unread > 0) {
+    const std::string what = paths.empty() ? "no entry named '" + options.name + "' found " + where
+                                           : "the search " + where + " is incomplete";
+    Fail(kUsage, what + ": " + std::to_string(unread) +
+                     (unread == 1 ? " directory on the way cannot be read"
+                                  : " directories on the way cannot be read"));
+  }
+  if (paths.empty()) Fail(kFailure, "no entry named '" + options.name + "' " + where);
 }
 
 void Read(const std::string& path) {

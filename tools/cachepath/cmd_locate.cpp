@@ -171,6 +171,7 @@ void Locate(const LocateOptions& options) {
     for (const std::string& path : paths) std::cout << path << '\n';
     if (options.explain) PrintExplanation(std::cout, ExplainQuery(session, query, trace, paths));
   }
+  WarnRefusedPaths(std::cerr, session.log());
   if (paths.empty()) Fail(kFailure, NothingFound(query, ro, session.origin()));
   WarnUnresolved(std::cerr, unresolved);
   FailIfStrict(options.strict, unresolved);
@@ -268,6 +269,7 @@ void Table(const TableOptions& table) {
     print("Directories", directories, nullptr);
     print("Files", firstFiles, &files);
   }
+  WarnRefusedPaths(std::cerr, session.log());
   WarnUnresolved(std::cerr, unresolved);
   FailIfStrict(table.strict, unresolved);
 }

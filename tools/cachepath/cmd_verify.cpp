@@ -198,6 +198,7 @@ void Verify(const VerifyOptions& options) {
     for (const char* status : kStatuses) std::cout << ' ' << summary[status] << ' ' << status;
     std::cout << '\n';
   }
+  WarnRefusedPaths(std::cerr, session.log());
   WarnUnresolved(std::cerr, unresolved);
   if (notPresent > 0) {
     Fail(kFailure, std::to_string(notPresent) + " of " + std::to_string(entries.size()) +

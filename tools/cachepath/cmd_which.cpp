@@ -28,16 +28,30 @@ struct WhichOptions {
   bool json = false;
 };
 
-// The path as matched: one trailing separator dropped; a path that does not
-// begin with the separator is taken relative to the root.
-std::string Resolve(std::string path, const std::string& root, const std::string& separator) {
+// A path as shown and as matched: one trailing separator dropped; a path that
+// does not begin with the separator is taken relative to the root.
+struct Resolved {
+  std::string shown;
+  std::string matched;
+};
+
+Resolved Resolve(std::string path, const std::string& root, const std::string& separator) {
   if (path.empty()) Fail(kUsage, "an empty PATH names nothing; give a path below " + root);
   if (path.size() > separator.size() &&
       path.compare(path.size() - separator.size(), separator.size(), separator) == 0) {
     path.erase(path.size() - separator.size());
   }
-  if (path.compare(0, separator.size(), separator) != 0) path = root + separator + path;
-  return path;
+  const bool absolute = path.compare(0, separator.size(), separator) == 0;
+  if (root != separator || path == root) {
+    if (!absolute) path = root + separator + path;
+    return {path, path};
+  }
+  // Below the root "/" the reader writes "//OxMedia/...", the root and the
+  // separator: "/OxMedia/..." names the same entry, and is matched in the
+  // reader's form.
+  if (!absolute) path = separator + path;
+  const bool doubled = path.compare(separator.size(), separator.size(), separator) == 0;
+  return {path, doubled ? path : separator + path};
 }
 
 nlohmann::ordered_json MatchJson(const PathMatch& match) {
@@ -55,9 +69,11 @@ nlohmann::ordered_json MatchJson(const PathMatch& match) {
   }
   out["admitted"] = admitted;
   int revision = -1;
-  const std::string version = VersionText(match.keys, revision);
+  std::string why;
+  const std::string version = VersionText(match.keys, revision, &why);
   out["version"] = version.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(version);
   out["revision"] = revision < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(revision);
+  out["versionError"] = why.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(why);
   return out;
 }
 
@@ -75,7 +91,9 @@ void PrintMatch(const PathMatch& match) {
     std::cout << "    " << key << ": one of " << JoinNames(values) << '\n';
   }
   int revision = -1;
-  const std::string version = VersionText(match.keys, revision);
+  std::string why;
+  const std::string version = VersionText(match.keys, revision, &why);
+  if (!why.empty()) std::cout << "    version: none: " << why << '\n';
   if (!version.empty()) {
     std::cout << "    version: " << version;
     if (revision >= 0) std::cout << ", revision " << revision;
@@ -91,8 +109,9 @@ void Which(WhichOptions& options) {
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::vector<std::string> missing;
   for (const std::string& given : options.paths) {
-    const std::string path = Resolve(given, source.root(), options.reader.separator);
-    const std::vector<PathMatch> matches = matcher.Match(path);
+    const Resolved resolved = Resolve(given, source.root(), options.reader.separator);
+    const std::string& path = resolved.shown;
+    const std::vector<PathMatch> matches = matcher.Match(resolved.matched);
     if (matches.empty()) missing.push_back(path);
     if (options.json) {
       nlohmann::ordered_json entry;

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Exit.h"
+#include "Log.h"
 
 #include <CLI/CLI.hpp>
 
@@ -96,11 +97,17 @@ int main(int argc, char** argv) {
   // Whatever escapes a command (an allocation failure, a library exception) is
   // reported, never left to abort the process.
   try {
-    const int code = cachepath::Run(argc, argv);
-    // An answer that could not be written (a full disk, a closed pipe) is no success.
+    int code = cachepath::Run(argc, argv);
+    // An answer that could not be written (a full disk, a closed pipe) is no
+    // success, nor is a log cut short.
     if (!std::cout.flush()) {
       std::cerr << "cachepath: cannot write the output: " << std::strerror(errno) << '\n';
-      return code == cachepath::kSuccess ? cachepath::kFailure : code;
+      if (code == cachepath::kSuccess) code = cachepath::kFailure;
+    }
+    const std::string unwrittenLog = cachepath::UnwrittenLog();
+    if (!unwrittenLog.empty()) {
+      std::cerr << "cachepath: " << unwrittenLog << '\n';
+      if (code == cachepath::kSuccess) code = cachepath::kFailure;
     }
     return code;
   } catch (const std::exception& e) {

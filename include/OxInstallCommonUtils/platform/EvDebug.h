@@ -34,10 +34,14 @@ class OXICU_API EvDebugFileInstance {
   bool IsOpen() const { return file_ != nullptr; }
   /// Appends one message; safe to call from several threads.
   void Write(const char* function, const std::string& message);
+  /// The system's reason (errno) why a message could not be written in full,
+  /// the first time that happened (a full disk: ENOSPC); 0 while every one was.
+  int WriteError() const { return writeError_.load(std::memory_order_relaxed); }
 
  private:
   std::FILE* file_;
   std::mutex mutex_;
+  std::atomic<int> writeError_{0};
 };
 
 /// The caller's debug log. `Debug` always writes; `DebugLvl` writes when the

@@ -22,6 +22,7 @@ struct FXCodeLocation {
 struct CLmErrorDetails {
   FXCodeLocation location;
   std::string message;
+  int systemError = 0;  ///< the system's errno behind the failure; 0 when none
 };
 
 /// Result of a file-system step: code 0 is success, a negative code an error.
