@@ -53,10 +53,17 @@ std::unique_ptr<UpdatePatches::CacheHierarchy> LoadHierarchy(const ReaderOptions
 }
 
 void AddLayoutOptions(CLI::App& command, ReaderOptions& options) {
+  // An empty value, as an unset shell variable gives, must not mean the default.
   auto* layout = command.add_option("--layout", options.layout,
-                                    "Built-in layout (see 'cachepath layouts'); default local-sbs");
+                                    "Built-in layout (see 'cachepath layouts'); default local-sbs")
+      ->each([](const std::string& value) {
+        if (value.empty()) Fail(kUsage, "--layout: an empty name names no layout; valid layouts: " + LayoutNames());
+      });
   command.add_option("--layout-file", options.layoutFile, "Read the layout from this XML file")
-      ->excludes(layout);
+      ->excludes(layout)
+      ->each([](const std::string& value) {
+        if (value.empty()) Fail(kUsage, "--layout-file: an empty path names no file; give a layout document");
+      });
   command.add_option("--root", options.root, "The media root: the MEDIAROOT key");
   command.add_option("--key", options.keys,
                      "NAME=VALUE for the reader's key map (repeatable; --root wins for MEDIAROOT)");

@@ -5,13 +5,13 @@
 #include "Inputs.h"
 #include "JsonOutput.h"
 #include "Log.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/FileSearcher.h>
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <memory>
@@ -35,14 +35,16 @@ void Find(const FindOptions& options) {
   OxInstallCommonUtils::SearchDirectoryForFile(log, paths, options.name, options.dir,
                                                options.depth);
   if (options.json) {
-    nlohmann::ordered_json out;
-    out["dir"] = options.dir;
-    out["name"] = options.name;
-    out["depth"] = options.depth;
-    out["paths"] = paths;
-    WriteJson(std::cout, out);
+    JsonWriter json(std::cout);
+    json.Object([&] {
+      json.Field("dir", options.dir)
+          .Field("name", options.name)
+          .Field("depth", options.depth)
+          .Field("paths", paths);
+    });
+    json.Finish();
   } else {
-    for (const std::string& path : paths) std::cout << path << '\n';
+    for (const std::string& path : paths) std::cout << Printable(path) << '\n';
   }
   if (paths.empty()) {
     Fail(kFailure, "no entry named '" + options.name + "' at depth " +
