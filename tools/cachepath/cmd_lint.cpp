@@ -17,6 +17,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ bool ReadLayout(const std::string& path, std::string& text, std::string& reason)
   try {
     if (XmlFileTool::readfileintobuffer(path, text, XmlFileTool::getfiletype(path))) return true;
     reason = "a UTF-32 file cannot be read";
+  } catch (const std::bad_alloc&) {
+    throw;  // not a property of the file
   } catch (const std::exception& e) {
     reason = e.what();
   }
