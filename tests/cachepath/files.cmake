@@ -66,3 +66,28 @@ files_cli_case(log_device "^cachepath: /dev/zero is not a regular file\nrc=2\n$"
   table --log /dev/zero)
 set_tests_properties(cachepath_files_read_fifo cachepath_files_layout_file_fifo
                      cachepath_files_log_fifo PROPERTIES TIMEOUT 10)
+
+# Files whose first bytes say why no document can be read from them: two bytes
+# FF FE (which the library takes for the start of a UTF-32 mark) and a UTF-16BE
+# mark. read fails with 1, lint counts them unreadable (2).
+foreach(file short:\\377\\376 utf16be:\\376\\377\\0<\\0a\\0/\\0>)
+  string(REPLACE ":" ";" parts "${file}")
+  list(GET parts 0 kind)
+  list(GET parts 1 bytes)
+  if(kind STREQUAL "short")
+    set(reason "too short to hold a document .2 bytes, the first two a UTF-16LE byte-order mark.")
+  else()
+    set(reason "a UTF-16BE file .byte-order mark FE FF., which is not read. save it as UTF-8 or UTF-16LE")
+  endif()
+  foreach(command read lint)
+    set(code 1)
+    if(command STREQUAL "lint")
+      set(code 2)
+    endif()
+    add_test(NAME cachepath_files_${command}_${kind}
+      COMMAND sh -c "printf '${bytes}' > \"$1\" && \"$0\" ${command} \"$1\" 2>&1; echo rc=$?"
+              $<TARGET_FILE:cachepath> ${files_cli_dir}/${command}-${kind}.xml)
+    set_tests_properties(cachepath_files_${command}_${kind} PROPERTIES PASS_REGULAR_EXPRESSION
+                         "^cachepath: [^\n]*/${command}-${kind}.xml: ${reason}\nrc=${code}\n$")
+  endforeach()
+endforeach()

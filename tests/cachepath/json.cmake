@@ -23,3 +23,15 @@ cachepath_case(table_json_key_not_utf8 out "\n    \"BUILD_ROOT\": \"/r/OxMedia/1
   table --json --layout dc-new --root /r --key VERSION=11 --key "BUILD=\\377")
 cachepath_case(table_json_layout_not_utf8 out "\n    \"DVD_ROOT\": \"/r/a${fffd}${fffd}${fffd}b\"\n.*\nrc=0\n$"
   table --json --layout-file ${json_cli_dir}/surrogate.xml --root /r)
+
+# Control characters in a value are escaped in text output, so that a value
+# cannot start a line of its own or move the terminal's cursor; JSON keeps them
+# as JSON escapes.
+cachepath_case(text_os_control_characters out
+  "^layout dc-new, OS 'a\\\\nfake\\\\x1b\\\\t', no version\n.*\nrc=0\n$"
+  table --layout dc-new --root /r --os "a\\nfake\\033\\t")
+cachepath_case(text_error_control_characters err
+  "^cachepath: no file named 'a\\\\nb' for OS 'x\\\\ry' in layout dc-new\nrc=1\n$"
+  locate --layout dc-new --root /r --os "x\\ry" --name "a\\nb")
+cachepath_case(json_os_control_characters out "\n  \"os\": \"a\\\\nfake\\\\u001b\\\\t\",\n.*\nrc=0\n$"
+  table --json --layout dc-new --root /r --os "a\\nfake\\033\\t")

@@ -15,8 +15,6 @@
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -25,6 +23,7 @@
 
 namespace cachepath {
 
+class JsonWriter;
 class Session;
 
 /// What a locate query asked.
@@ -112,7 +111,8 @@ Explanation ExplainQuery(Session& session, const Query& query, const std::vector
 /// The explanation as indented text, under the heading "Why:".
 void PrintExplanation(std::ostream& out, const Explanation& explanation);
 
-nlohmann::ordered_json ExplanationJson(const Explanation& explanation);
+/// The explanation as the value of "explain" in --json output.
+void WriteExplanation(JsonWriter& json, const Explanation& explanation);
 
 }  // namespace cachepath
 

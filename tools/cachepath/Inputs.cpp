@@ -4,6 +4,7 @@
 
 #include "Exit.h"
 #include "Log.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/XmlFileTool.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
@@ -13,6 +14,7 @@
 #include <iostream>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +50,33 @@ void RequireReadableFile(const std::string& path) {
   if (access(path.c_str(), R_OK) != 0) FailWithReason(path, errno);
 }
 
+std::string EncodingProblem(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  unsigned char head[4];
+  ssize_t got = 0;
+  while (got < 4) {
+    const ssize_t n = read(fd, head + got, static_cast<std::size_t>(4 - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  close(fd);
+  if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
+    return "a UTF-16BE file (byte-order mark FE FF), which is not read; save it as UTF-8 or UTF-16LE";
+  }
+  if (got >= 2 && got < 4 && head[0] == 0xFF && head[1] == 0xFE) {
+    return "too short to hold a document (" + std::to_string(got) +
+           " bytes, the first two a UTF-16LE byte-order mark)";
+  }
+  return {};
+}
+
 std::unique_ptr<RkMessageBase> ReadMessageFile(const std::string& path, Log& log) {
   RequireReadableFile(path);
+  if (const std::string problem = EncodingProblem(path); !problem.empty()) {
+    Fail(kFailure, path + ": " + problem);
+  }
   RkMessageBase* decoded = nullptr;
   log.ForgetFailures();
   const bool ok = OxInstallCommonUtils::XmlFileTool::GetXMLFromFile(log.get(), path.c_str(), &decoded);
@@ -58,7 +85,7 @@ std::unique_ptr<RkMessageBase> ReadMessageFile(const std::string& path, Log& log
     // The library writes its failure, then any reason in the compilers' form
     // ("FILE:LINE:COL: error: ..."); the reason goes first, where editors look.
     const auto& failures = log.failures();
-    for (std::size_t i = 1; i < failures.size(); ++i) std::cerr << failures[i] << '\n';
+    for (std::size_t i = 1; i < failures.size(); ++i) std::cerr << Printable(failures[i]) << '\n';
     Fail(kFailure, path + ": " + (failures.empty() ? "cannot be decoded" : failures.front()));
   }
   return message;

@@ -25,6 +25,13 @@ void RefuseSpecialFile(const std::string& path);
 /// Fails unless `path` is a regular file that may be read; never waits.
 void RequireReadableFile(const std::string& path);
 
+/// Why the file at `path` holds no document the library can read, when its
+/// first bytes say so where the library's own failure would not: a file of
+/// fewer than four bytes that begins FF FE (the library takes it for a UTF-32
+/// mark) is too short to hold a document; one that begins FE FF is UTF-16BE,
+/// which is not read. Empty otherwise, or when the file cannot be opened.
+std::string EncodingProblem(const std::string& path);
+
 /// The message decoded from the file at `path` (any byte-order mark), read
 /// through `log`. When it does not decode, the decoder's reason goes to stderr
 /// as PATH:LINE:COLUMN: error: MESSAGE, and the failure repeats the library's

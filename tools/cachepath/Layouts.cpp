@@ -27,17 +27,23 @@ const std::vector<Layout>& Layouts() {
   return layouts;
 }
 
-const Layout& FindLayout(std::string_view name) {
+std::string LayoutNames() {
   std::string names;
+  for (const Layout& layout : Layouts()) {
+    names += names.empty() ? "" : ", ";
+    names += layout.name;
+  }
+  return names;
+}
+
+const Layout& FindLayout(std::string_view name) {
   for (const Layout& layout : Layouts()) {
     if (name.size() == std::char_traits<char>::length(layout.name) &&
         strncasecmp(layout.name, name.data(), name.size()) == 0) {
       return layout;
     }
-    names += names.empty() ? "" : ", ";
-    names += layout.name;
   }
-  Fail(kUsage, "unknown layout '" + std::string(name) + "'; valid layouts: " + names);
+  Fail(kUsage, "unknown layout '" + std::string(name) + "'; valid layouts: " + LayoutNames());
 }
 
 }  // namespace cachepath

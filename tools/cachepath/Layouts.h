@@ -18,6 +18,8 @@ struct Layout {
 
 /// local, local-sbs, dc, dc-sbs, dc-new, in that order.
 const std::vector<Layout>& Layouts();
+/// "local, local-sbs, dc, dc-sbs, dc-new", for messages.
+std::string LayoutNames();
 /// The layout named `name` (letter case ignored); fails with kUsage and the list
 /// of valid names otherwise.
 const Layout& FindLayout(std::string_view name);

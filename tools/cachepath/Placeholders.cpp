@@ -3,7 +3,9 @@
 #include "Placeholders.h"
 
 #include "Exit.h"
+#include "JsonOutput.h"
 #include "Session.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
@@ -140,16 +142,26 @@ std::vector<Unresolved> FindUnresolved(const Session& session, const ReaderOptio
 
 void WarnUnresolved(std::ostream& err, const std::vector<Unresolved>& unresolved) {
   for (const Unresolved& item : unresolved) {
-    err << "cachepath: warning: the output holds the placeholder '" << item.placeholder << "'";
+    err << "cachepath: warning: the output holds the placeholder '" << Printable(item.placeholder) << "'";
     if (item.keys.size() == 1 && item.keys.front() == item.placeholder) {
-      err << ": the key " << item.placeholder << " is set nowhere";
+      err << ": the key " << Printable(item.placeholder) << " is set nowhere";
     } else if (!item.keys.empty()) {
       err << ": none of the keys ";
-      for (std::size_t i = 0; i < item.keys.size(); ++i) err << (i ? ", " : "") << item.keys[i];
+      for (std::size_t i = 0; i < item.keys.size(); ++i) err << (i ? ", " : "") << Printable(item.keys[i]);
       err << " is set";
     }
-    err << (item.keys.empty() ? ": " : "; ") << item.hint << '\n';
+    err << (item.keys.empty() ? ": " : "; ") << Printable(item.hint) << '\n';
   }
+}
+
+void WriteUnresolved(JsonWriter& json, const std::vector<Unresolved>& unresolved) {
+  json.Array([&] {
+    for (const Unresolved& item : unresolved) {
+      json.Object([&] {
+        json.Field("placeholder", item.placeholder).Field("keys", item.keys).Field("hint", item.hint);
+      });
+    }
+  });
 }
 
 nlohmann::ordered_json UnresolvedJson(const std::vector<Unresolved>& unresolved) {

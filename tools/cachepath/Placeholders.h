@@ -14,6 +14,7 @@
 
 namespace cachepath {
 
+class JsonWriter;
 class Session;
 struct ReaderOptions;
 
@@ -36,7 +37,8 @@ std::vector<Unresolved> FindUnresolved(const Session& session, const ReaderOptio
 void WarnUnresolved(std::ostream& err, const std::vector<Unresolved>& unresolved);
 
 /// [{"placeholder": "*", "keys": ["SPMAJOR", ...], "hint": "pass --version"}, ...]
-nlohmann::ordered_json UnresolvedJson(const std::vector<Unresolved>& unresolved);
+void WriteUnresolved(JsonWriter& json, const std::vector<Unresolved>& unresolved);
+nlohmann::ordered_json UnresolvedJson(const std::vector<Unresolved>& unresolved);  // legacy
 
 /// With --strict, fails with kFailure when anything is unresolved.
 void FailIfStrict(bool strict, const std::vector<Unresolved>& unresolved);

@@ -52,14 +52,22 @@ std::unique_ptr<UpdatePatches::CacheHierarchy> LoadHierarchy(const ReaderOptions
   return AsHierarchy(ReadMessageFile(options.layoutFile, log), origin);
 }
 
-void AddLayoutOptions(CLI::App& command, ReaderOptions& options) {
+CLI::Option* AddLayoutOptions(CLI::App& command, ReaderOptions& options) {
+  // An empty value, as an unset shell variable gives, must not mean the default.
   auto* layout = command.add_option("--layout", options.layout,
-                                    "Built-in layout (see 'cachepath layouts'); default local-sbs");
+                                    "Built-in layout (see 'cachepath layouts'); default local-sbs")
+      ->each([](const std::string& value) {
+        if (value.empty()) Fail(kUsage, "--layout: an empty name names no layout; valid layouts: " + LayoutNames());
+      });
   command.add_option("--layout-file", options.layoutFile, "Read the layout from this XML file")
-      ->excludes(layout);
-  command.add_option("--root", options.root, "The media root: the MEDIAROOT key");
+      ->excludes(layout)
+      ->each([](const std::string& value) {
+        if (value.empty()) Fail(kUsage, "--layout-file: an empty path names no file; give a layout document");
+      });
+  CLI::Option* root = command.add_option("--root", options.root, "The media root: the MEDIAROOT key");
   command.add_option("--key", options.keys,
                      "NAME=VALUE for the reader's key map (repeatable; --root wins for MEDIAROOT)");
+  return root;
 }
 
 void AddLogOptions(CLI::App& command, ReaderOptions& options) {
@@ -68,11 +76,12 @@ void AddLogOptions(CLI::App& command, ReaderOptions& options) {
                      "Level of the debug log (default 20 with --log, which traces every step)");
 }
 
-void AddReaderOptions(CLI::App& command, ReaderOptions& options) {
-  AddLayoutOptions(command, options);
-  command.add_option("--os", options.os,
+ReaderOptionSet AddReaderOptions(CLI::App& command, ReaderOptions& options) {
+  ReaderOptionSet set;
+  set.root = AddLayoutOptions(command, options);
+  set.os = command.add_option("--os", options.os,
                      "OS name, such as linux-x8664 or WinX64 (default: empty, no platform family)");
-  command.add_option("--version", options.version,
+  set.version = command.add_option("--version", options.version,
                      "Product version in a form 'cachepath version parse' reads, such as "
                      "V11B80SP16_1234:UP7_0 (default: none, keys come from --key)");
   command.add_option("--revision", options.revision, "Revision id of the service pack")
@@ -80,6 +89,7 @@ void AddReaderOptions(CLI::App& command, ReaderOptions& options) {
   command.add_flag("--relative", options.relative, "Paths relative to the root folder");
   command.add_option("--separator", options.separator, "Text between names (default /)");
   AddLogOptions(command, options);
+  return set;
 }
 
 Session::Session(const ReaderOptions& options, const BeforeReader& beforeReader)

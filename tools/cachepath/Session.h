@@ -18,6 +18,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace cachepath {
@@ -40,11 +41,20 @@ struct ReaderOptions {
   bool versioned() const { return !version.empty() || revisionGiven; }
 };
 
+/// The options a command may mark required. (CLI11's lookup by name allocates
+/// inside a noexcept function: an allocation failure there ends the process.)
+struct ReaderOptionSet {
+  CLI::Option* root = nullptr;
+  CLI::Option* os = nullptr;
+  CLI::Option* version = nullptr;
+};
+
 /// Adds --layout, --layout-file, --root, --key, --os, --version, --revision,
 /// --relative, --separator, --log and --log-level to `command`.
-void AddReaderOptions(CLI::App& command, ReaderOptions& options);
-/// Adds the layout's options alone: --layout, --layout-file, --root and --key.
-void AddLayoutOptions(CLI::App& command, ReaderOptions& options);
+ReaderOptionSet AddReaderOptions(CLI::App& command, ReaderOptions& options);
+/// Adds the layout's options alone: --layout, --layout-file, --root and --key;
+/// returns --root.
+CLI::Option* AddLayoutOptions(CLI::App& command, ReaderOptions& options);
 /// Adds --log and --log-level.
 void AddLogOptions(CLI::App& command, ReaderOptions& options);
 

@@ -5,13 +5,13 @@
 #include "Inputs.h"
 #include "JsonOutput.h"
 #include "Log.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/FileSearcher.h>
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstring>
@@ -38,14 +38,16 @@ void Find(const FindOptions& options) {
   OxInstallCommonUtils::SearchDirectoryForFile(log, paths, options.name, options.dir,
                                                options.depth, unreadable);
   if (options.json) {
-    nlohmann::ordered_json out;
-    out["dir"] = options.dir;
-    out["name"] = options.name;
-    out["depth"] = options.depth;
-    out["paths"] = paths;
-    WriteJson(std::cout, out);
+    JsonWriter json(std::cout);
+    json.Object([&] {
+      json.Field("dir", options.dir)
+          .Field("name", options.name)
+          .Field("depth", options.depth)
+          .Field("paths", paths);
+    });
+    json.Finish();
   } else {
-    for (const std::string& path : paths) std::cout << path << '\n';
+    for (const std::string& path : paths) std::cout << Printable(path) << '\n';
   }
   // What the search could not look into: a directory whose path is too long to
   // be opened holds nothing a path can name; any other is an unreadable path.

@@ -4,6 +4,7 @@
 #include "Elements.h"
 #include "Inputs.h"
 #include "Layouts.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
@@ -25,9 +26,9 @@ std::string Arrow(const std::vector<std::string>& roles) {
 
 void Show(const Folder& folder, int depth) {
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  std::cout << indent << DescribeElement(folder) << Arrow(RoleNames(folder)) << '\n';
+  std::cout << indent << Printable(DescribeElement(folder)) << Arrow(RoleNames(folder)) << '\n';
   for (const File& file : folder.getlistobject(Folder::kFile)) {
-    std::cout << indent << "  " << DescribeElement(file) << Arrow(RoleNames(file)) << '\n';
+    std::cout << indent << "  " << Printable(DescribeElement(file)) << Arrow(RoleNames(file)) << '\n';
   }
   for (const Folder& child : folder.getlistobject(Folder::kDirectory)) Show(child, depth + 1);
 }

@@ -3,8 +3,10 @@
 
 #include "Commands.h"
 #include "Exit.h"
+#include "Inputs.h"
 #include "JsonOutput.h"
 #include "Lint.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/XmlFileTool.h>
 #include <OxInstallCommonUtils/platform/MessageDiagnostics.h>
@@ -15,6 +17,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,55 +34,75 @@ struct LintOptions {
 // byte-order mark); false with `reason` set when it cannot be read.
 bool ReadLayout(const std::string& path, std::string& text, std::string& reason) {
   using OxInstallCommonUtils::XmlFileTool;
+  reason = EncodingProblem(path);
+  if (!reason.empty()) return false;
   try {
     if (XmlFileTool::readfileintobuffer(path, text, XmlFileTool::getfiletype(path))) return true;
     reason = "a UTF-32 file cannot be read";
+  } catch (const std::bad_alloc&) {
+    throw;  // not a property of the file
   } catch (const std::exception& e) {
     reason = e.what();
   }
   return false;
 }
 
+void WriteFindings(JsonWriter& json, const std::string& path, const std::vector<Finding>& findings,
+                   const std::size_t (&counts)[3]) {
+  json.Object([&] {
+    json.Field("file", path)
+        .Field("readable", true)
+        .Field("errors", counts[static_cast<int>(Severity::Error)])
+        .Field("warnings", counts[static_cast<int>(Severity::Warning)])
+        .Field("infos", counts[static_cast<int>(Severity::Info)]);
+    json.Key("findings").Array([&] {
+      for (const Finding& finding : findings) {
+        json.Object([&] {
+          json.Field("line", finding.line)
+              .Field("column", finding.column)
+              .Field("severity", SeverityName(finding.severity))
+              .Field("path", finding.path)
+              .Field("message", finding.message);
+        });
+      }
+    });
+  });
+}
+
 void Lint(const LintOptions& options) {
   bool unreadable = false;
   bool failed = false;
-  nlohmann::ordered_json files = nlohmann::ordered_json::array();
-  for (const std::string& path : options.files) {
-    std::string text;
-    std::string reason;
-    if (!ReadLayout(path, text, reason)) {
-      unreadable = true;
-      std::cerr << "cachepath: " << path << ": " << reason << '\n';
-      if (options.json) files.push_back({{"file", path}, {"readable", false}, {"reason", reason}});
-      continue;
-    }
-    const std::vector<Finding> findings = LintLayout(text);
-    std::size_t counts[3] = {0, 0, 0};  // by Severity
-    nlohmann::ordered_json listed = nlohmann::ordered_json::array();
-    for (const Finding& finding : findings) {
-      ++counts[static_cast<int>(finding.severity)];
+  JsonWriter json(std::cout);
+  const auto each = [&] {
+    for (const std::string& path : options.files) {
+      std::string text;
+      std::string reason;
+      if (!ReadLayout(path, text, reason)) {
+        unreadable = true;
+        std::cerr << "cachepath: " << Printable(path) << ": " << Printable(reason) << '\n';
+        if (options.json) {
+          json.Object([&] { json.Field("file", path).Field("readable", false).Field("reason", reason); });
+        }
+        continue;
+      }
+      const std::vector<Finding> findings = LintLayout(text);
+      std::size_t counts[3] = {0, 0, 0};  // by Severity
+      for (const Finding& finding : findings) ++counts[static_cast<int>(finding.severity)];
+      failed = failed || counts[static_cast<int>(Severity::Error)] > 0 ||
+               (options.strict && counts[static_cast<int>(Severity::Warning)] > 0);
       if (options.json) {
-        listed.push_back({{"line", finding.line},
-                          {"column", finding.column},
-                          {"severity", SeverityName(finding.severity)},
-                          {"path", finding.path},
-                          {"message", finding.message}});
+        WriteFindings(json, path, findings, counts);
       } else {
-        std::cout << FormatFinding(path, finding) << '\n';
+        for (const Finding& finding : findings) std::cout << Printable(FormatFinding(path, finding)) << '\n';
       }
     }
-    failed = failed || counts[static_cast<int>(Severity::Error)] > 0 ||
-             (options.strict && counts[static_cast<int>(Severity::Warning)] > 0);
-    if (options.json) {
-      files.push_back({{"file", path},
-                       {"readable", true},
-                       {"errors", counts[static_cast<int>(Severity::Error)]},
-                       {"warnings", counts[static_cast<int>(Severity::Warning)]},
-                       {"infos", counts[static_cast<int>(Severity::Info)]},
-                       {"findings", std::move(listed)}});
-    }
+  };
+  if (options.json) {
+    json.Object([&] { json.Key("files").Array(each); });
+    json.Finish();
+  } else {
+    each();
   }
-  if (options.json) WriteJson(std::cout, {{"files", std::move(files)}});
   if (unreadable) Fail(kUsage, "");
   if (failed) Fail(kFailure, "");
 }

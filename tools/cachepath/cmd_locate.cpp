@@ -9,13 +9,13 @@
 #include "Placeholders.h"
 #include "Roles.h"
 #include "Session.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,8 +27,6 @@
 
 namespace cachepath {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct LocateOptions {
   ReaderOptions reader;
@@ -88,17 +86,35 @@ std::vector<std::string> Answer(const Session& session, const Query& query, cons
   return paths;
 }
 
-Json QueryKindJson(const Query& query) {
+// The document of locate: the query's fields, then what it found.
+void WriteLocate(const QueryFields& fields, const Query& query, const std::vector<std::string>& paths,
+                 const std::vector<Unresolved>& unresolved, const Explanation* explanation) {
+  const char* kind = "name";
+  std::string value = query.name;
   switch (query.kind) {
     case Query::kFolder:
-      return {{"kind", "folder"}, {"value", RoleName(UpdatePatches::DirectoryTypeInfo(), query.role)}};
+      kind = "folder";
+      value = RoleName(UpdatePatches::DirectoryTypeInfo(), query.role);
+      break;
     case Query::kFile:
-      return {{"kind", "file"}, {"value", RoleName(UpdatePatches::FileTypeInfo(), query.role)}};
     case Query::kAll:
-      return {{"kind", "all"}, {"value", RoleName(UpdatePatches::FileTypeInfo(), query.role)}};
+      kind = query.kind == Query::kFile ? "file" : "all";
+      value = RoleName(UpdatePatches::FileTypeInfo(), query.role);
+      break;
     case Query::kName: break;
   }
-  return {{"kind", "name"}, {"value", query.name}};
+  JsonWriter json(std::cout);
+  json.Object([&] {
+    WriteQueryFields(json, fields);
+    json.Key("query").Object([&] { json.Field("kind", kind).Field("value", value); });
+    json.Field("paths", paths).Key("unresolved");
+    WriteUnresolved(json, unresolved);
+    if (explanation) {
+      json.Key("explain");
+      WriteExplanation(json, *explanation);
+    }
+  });
+  json.Finish();
 }
 
 std::string NothingFound(const Query& query, const ReaderOptions& ro, const std::string& origin) {
@@ -127,7 +143,7 @@ void Locate(const LocateOptions& options) {
   // Without a reader, the folder-structure choice is all there is to explain.
   Session::BeforeReader before;
   std::optional<Explanation> noReader;
-  Json noReaderJson;
+  QueryFields noReaderFields;
   if (options.explain) {
     before = [&](const Session& partial) {
       if (partial.folderStructIndex() >= 0) return;
@@ -135,20 +151,14 @@ void Locate(const LocateOptions& options) {
       noReader->choice = ExplainFolderStructChoice(partial.hierarchy(), partial.version());
       noReader->search = SearchText(query);
       noReader->notes.push_back("no folder structure applies, so the reader cannot be made");
-      noReaderJson = QueryJson(partial, ro);
+      noReaderFields = DescribeQuery(partial, ro);
     };
   }
   std::unique_ptr<Session> made;
   try {
     made = std::make_unique<Session>(ro, before);
   } catch (const Exit&) {
-    if (noReader && options.json) {
-      noReaderJson["query"] = QueryKindJson(query);
-      noReaderJson["paths"] = Json::array();
-      noReaderJson["unresolved"] = Json::array();
-      noReaderJson["explain"] = ExplanationJson(*noReader);
-      WriteJson(std::cout, noReaderJson);
-    }
+    if (noReader && options.json) WriteLocate(noReaderFields, query, {}, {}, &*noReader);
     if (noReader && !options.json) PrintExplanation(std::cout, *noReader);
     throw;
   }
@@ -161,14 +171,12 @@ void Locate(const LocateOptions& options) {
   const std::vector<Unresolved> unresolved = FindUnresolved(session, ro, paths);
 
   if (options.json) {
-    Json out = QueryJson(session, ro);
-    out["query"] = QueryKindJson(query);
-    out["paths"] = paths;
-    out["unresolved"] = UnresolvedJson(unresolved);
-    if (options.explain) out["explain"] = ExplanationJson(ExplainQuery(session, query, trace, paths));
-    WriteJson(std::cout, out);
+    std::optional<Explanation> explanation;
+    if (options.explain) explanation = ExplainQuery(session, query, trace, paths);
+    WriteLocate(DescribeQuery(session, ro), query, paths, unresolved,
+                explanation ? &*explanation : nullptr);
   } else {
-    for (const std::string& path : paths) std::cout << path << '\n';
+    for (const std::string& path : paths) std::cout << Printable(path) << '\n';
     if (options.explain) PrintExplanation(std::cout, ExplainQuery(session, query, trace, paths));
   }
   WarnRefusedPaths(std::cerr, session.log());
@@ -182,16 +190,20 @@ struct Row {
   std::vector<std::string> paths;  // empty: nothing found
 };
 
-Json JsonSection(const std::vector<Row>& rows, bool every) {
-  Json object = Json::object();
-  for (const Row& row : rows) {
-    if (every) {
-      object[row.role] = row.paths;
-    } else {
-      object[row.role] = row.paths.empty() ? Json() : Json(row.paths.front());
+// {"ROLE": "path" or null, ...}; with `every`, {"ROLE": ["path", ...], ...}.
+void WriteSection(JsonWriter& json, const std::vector<Row>& rows, bool every) {
+  json.Object([&] {
+    for (const Row& row : rows) {
+      json.Key(row.role);
+      if (every) {
+        json.Value(row.paths);
+      } else if (row.paths.empty()) {
+        json.Null();
+      } else {
+        json.Value(row.paths.front());
+      }
     }
-  }
-  return object;
+  });
 }
 
 struct TableOptions {
@@ -233,18 +245,21 @@ void Table(const TableOptions& table) {
   const std::vector<Unresolved> unresolved = FindUnresolved(session, options, printed);
 
   if (table.json) {
-    Json out = QueryJson(session, options);
-    out["directories"] = JsonSection(directories, false);
-    out["files"] = JsonSection(firstFiles, false);
-    out["fileLocations"] = JsonSection(files, true);
-    out["unresolved"] = UnresolvedJson(unresolved);
-    WriteJson(std::cout, out);
+    JsonWriter json(std::cout);
+    json.Object([&] {
+      WriteQueryFields(json, DescribeQuery(session, options));
+      WriteSection(json.Key("directories"), directories, false);
+      WriteSection(json.Key("files"), firstFiles, false);
+      WriteSection(json.Key("fileLocations"), files, true);
+      WriteUnresolved(json.Key("unresolved"), unresolved);
+    });
+    json.Finish();
   } else {
     std::size_t width = 0;
     for (const auto* rows : {&directories, &files}) {
       for (const Row& row : *rows) width = std::max(width, row.role.size());
     }
-    std::cout << session.origin() << ", OS '" << options.os << "', ";
+    std::cout << Printable(session.origin()) << ", OS '" << Printable(options.os) << "', ";
     if (options.versioned()) {
       std::cout << "version " << session.version().formatted_str(FS_FULL) << ", revision "
                 << session.version().Get(VF_REVISIONID) << '\n';
@@ -258,11 +273,11 @@ void Table(const TableOptions& table) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         std::cout << "  " << row.role << std::string(width - row.role.size() + 2, ' ')
-                  << (row.paths.empty() ? "-" : row.paths.front()) << '\n';
+                  << Printable(row.paths.empty() ? "-" : row.paths.front()) << '\n';
         if (!more) continue;
         const std::vector<std::string>& every = (*more)[i].paths;
         for (std::size_t j = 1; j < every.size(); ++j) {
-          std::cout << std::string(width + 4, ' ') << every[j] << '\n';
+          std::cout << std::string(width + 4, ' ') << Printable(every[j]) << '\n';
         }
       }
     };

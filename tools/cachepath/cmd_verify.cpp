@@ -213,8 +213,8 @@ void AddVerifyCommands(CLI::App& app) {
   auto* verify = app.add_subcommand(
       "verify",
       "Check that every directory and file of a layout, for one OS and version, is on disk");
-  AddReaderOptions(*verify, options->reader);
-  for (const char* name : {"--root", "--os", "--version"}) verify->get_option(name)->required();
+  const ReaderOptionSet set = AddReaderOptions(*verify, options->reader);
+  for (CLI::Option* option : {set.root, set.os, set.version}) option->required();
   verify->add_flag("--json", options->json, "Print a JSON object instead of lines");
   verify->add_flag("--create-dirs", options->createDirs,
                    "Create the missing directories of the directory roles and those the files "

@@ -4,11 +4,11 @@
 #include "Exit.h"
 #include "JsonOutput.h"
 #include "VersionText.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/FullVersion.h>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -124,20 +124,27 @@ void Parse(const std::string& text, bool json) {
   VersionTextForm form{};
   const FullVersion version = ReadVersionOrFail(text, &form);
   if (json) {
-    nlohmann::ordered_json out;
-    out["text"] = text;
-    out["form"] = VersionTextFormName(form);
-    for (const Named& field : kFields) {
-      const auto which = static_cast<VersionFields>(field.value);
-      out["fields"][field.name] = {{"value", version.Get(which)}, {"text", version.GetStr(which)}};
-    }
-    for (const Named& format : kForms) {
-      out["forms"][format.name] = version.formatted_str(static_cast<FormatString>(format.value));
-    }
-    WriteJson(std::cout, out);
+    JsonWriter json(std::cout);
+    json.Object([&] {
+      json.Field("text", text).Field("form", VersionTextFormName(form));
+      json.Key("fields").Object([&] {
+        for (const Named& field : kFields) {
+          const auto which = static_cast<VersionFields>(field.value);
+          json.Key(field.name).Object([&] {
+            json.Field("value", version.Get(which)).Field("text", version.GetStr(which));
+          });
+        }
+      });
+      json.Key("forms").Object([&] {
+        for (const Named& format : kForms) {
+          json.Field(format.name, version.formatted_str(static_cast<FormatString>(format.value)));
+        }
+      });
+    });
+    json.Finish();
     return;
   }
-  std::cout << "text: " << text << '\n' << "form: " << VersionTextFormName(form) << '\n';
+  std::cout << "text: " << Printable(text) << '\n' << "form: " << VersionTextFormName(form) << '\n';
   std::cout << "fields:\n";
   for (const Named& field : kFields) {
     PrintNamed(field, version.GetStr(static_cast<VersionFields>(field.value)));
@@ -167,19 +174,25 @@ void Compare(const CompareOptions& options) {
   const char* relation = result < 0 ? "orders before" : (result > 0 ? "orders after" : "equals");
   const bool holds = test && test->holds(result);
   if (options.json) {
-    nlohmann::ordered_json out;
-    out["a"] = options.first;
-    out["b"] = options.second;
-    out["depth"] = depth.name;
-    out["fields"] = depth.fieldNames;
-    out["result"] = result;
-    out["relation"] = relation;
-    out["test"] = test ? nlohmann::ordered_json(test->name) : nlohmann::ordered_json();
-    out["holds"] = test ? nlohmann::ordered_json(holds) : nlohmann::ordered_json();
-    WriteJson(std::cout, out);
+    JsonWriter json(std::cout);
+    json.Object([&] {
+      json.Field("a", options.first)
+          .Field("b", options.second)
+          .Field("depth", depth.name)
+          .Field("fields", depth.fieldNames)
+          .Field("result", result)
+          .Field("relation", relation);
+      if (test) {
+        json.Field("test", test->name).Field("holds", holds);
+      } else {
+        json.Field("test", nullptr).Field("holds", nullptr);
+      }
+    });
+    json.Finish();
   } else if (!test) {
     std::cout << result << '\n'
-              << options.first << ' ' << relation << ' ' << options.second << " (compared by "
+              << Printable(options.first) << ' ' << relation << ' ' << Printable(options.second)
+              << " (compared by "
               << depth.fields << ")\n";
   }
   if (test && !holds) Fail(kFailure, "");

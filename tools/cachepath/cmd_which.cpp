@@ -6,11 +6,11 @@
 #include "Exit.h"
 #include "JsonOutput.h"
 #include "Matching.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/PathMatcher.h>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <memory>
@@ -54,48 +54,51 @@ Resolved Resolve(std::string path, const std::string& root, const std::string& s
   return {path, doubled ? path : separator + path};
 }
 
-nlohmann::ordered_json MatchJson(const PathMatch& match) {
+void WriteMatch(JsonWriter& json, const PathMatch& match) {
   const auto& element = *match.element;
-  nlohmann::ordered_json out;
-  out["kind"] = element.isFile() ? "file" : "directory";
-  out["element"] = element.position;
-  out["folderStruct"] = element.folderStruct;
-  out["definition"] = Definition(element);
-  out["roles"] = RoleNames(element);
-  out["keys"] = match.keys;
-  nlohmann::ordered_json admitted = nlohmann::ordered_json::object();
-  for (const auto& [key, values] : element.admitted) {
-    if (match.keys.count(key) == 0) admitted[key] = values;
-  }
-  out["admitted"] = admitted;
-  int revision = -1;
-  std::string why;
-  const std::string version = VersionText(match.keys, revision, &why);
-  out["version"] = version.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(version);
-  out["revision"] = revision < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(revision);
-  out["versionError"] = why.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(why);
-  return out;
+  json.Object([&] {
+    json.Field("kind", element.isFile() ? "file" : "directory")
+        .Field("element", element.position)
+        .Field("folderStruct", element.folderStruct)
+        .Field("definition", Definition(element))
+        .Field("roles", RoleNames(element))
+        .Field("keys", match.keys);
+    json.Key("admitted").Object([&] {
+      for (const auto& [key, values] : element.admitted) {
+        if (match.keys.count(key) == 0) json.Field(key, values);
+      }
+    });
+    int revision = -1;
+    std::string why;
+    const std::string version = VersionText(match.keys, revision, &why);
+    json.Key("version");
+    if (version.empty()) json.Null(); else json.Value(version);
+    json.Key("revision");
+    if (revision < 0) json.Null(); else json.Value(revision);
+    json.Key("versionError");
+    if (why.empty()) json.Null(); else json.Value(why);
+  });
 }
 
 void PrintMatch(const PathMatch& match) {
   const auto& element = *match.element;
   std::cout << "  " << (element.isFile() ? "file " : "directory ") << element.position << "\n    "
-            << Definition(element) << '\n';
+            << Printable(Definition(element)) << '\n';
   const std::string roles = JoinNames(RoleNames(element));
   std::cout << "    roles: " << (roles.empty() ? "none" : roles) << '\n';
   std::string keys;
   for (const auto& [key, value] : match.keys) keys += " " + key + "=" + value;
-  std::cout << "    keys:" << (keys.empty() ? " none" : keys) << '\n';
+  std::cout << "    keys:" << Printable(keys.empty() ? " none" : keys) << '\n';
   for (const auto& [key, values] : element.admitted) {
     if (match.keys.count(key) != 0) continue;
-    std::cout << "    " << key << ": one of " << JoinNames(values) << '\n';
+    std::cout << "    " << Printable(key) << ": one of " << Printable(JoinNames(values)) << '\n';
   }
   int revision = -1;
   std::string why;
   const std::string version = VersionText(match.keys, revision, &why);
-  if (!why.empty()) std::cout << "    version: none: " << why << '\n';
+  if (!why.empty()) std::cout << "    version: none: " << Printable(why) << '\n';
   if (!version.empty()) {
-    std::cout << "    version: " << version;
+    std::cout << "    version: " << Printable(version);
     if (revision >= 0) std::cout << ", revision " << revision;
     const std::string open = OpenVersionFields(match.keys);
     if (!open.empty()) std::cout << " (not in the path: " << open << ")";
@@ -106,36 +109,46 @@ void PrintMatch(const PathMatch& match) {
 void Which(WhichOptions& options) {
   MatchSource source(options.reader, options.reader.separator);
   const auto& matcher = source.matcher();
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::vector<std::string> missing;
+  JsonWriter json(std::cout);
+  // Every path is checked before anything is written.
+  std::vector<Resolved> paths;
   for (const std::string& given : options.paths) {
-    const Resolved resolved = Resolve(given, source.root(), options.reader.separator);
-    const std::string& path = resolved.shown;
-    const std::vector<PathMatch> matches = matcher.Match(resolved.matched);
-    if (matches.empty()) missing.push_back(path);
-    if (options.json) {
-      nlohmann::ordered_json entry;
-      entry["path"] = path;
-      entry["matches"] = nlohmann::ordered_json::array();
-      for (const PathMatch& match : matches) entry["matches"].push_back(MatchJson(match));
-      results.push_back(std::move(entry));
-      continue;
-    }
-    if (matches.empty()) continue;
-    std::cout << path << '\n';
-    for (const PathMatch& match : matches) PrintMatch(match);
+    paths.push_back(Resolve(given, source.root(), options.reader.separator));
   }
+  const auto each = [&] {
+    for (const Resolved& resolved : paths) {
+      const std::string& path = resolved.shown;
+      const std::vector<PathMatch> matches = matcher.Match(resolved.matched);
+      if (matches.empty()) missing.push_back(path);
+      if (options.json) {
+        json.Object([&] {
+          json.Field("path", path);
+          json.Key("matches").Array([&] {
+            for (const PathMatch& match : matches) WriteMatch(json, match);
+          });
+        });
+        continue;
+      }
+      if (matches.empty()) continue;
+      std::cout << Printable(path) << '\n';
+      for (const PathMatch& match : matches) PrintMatch(match);
+    }
+  };
   if (options.json) {
-    nlohmann::ordered_json out;
-    out["layout"] = source.layout();
-    out["root"] = source.root();
-    out["separator"] = options.reader.separator;
-    out["paths"] = std::move(results);
-    WriteJson(std::cout, out);
+    json.Object([&] {
+      json.Field("layout", source.layout())
+          .Field("root", source.root())
+          .Field("separator", options.reader.separator);
+      json.Key("paths").Array(each);
+    });
+    json.Finish();
+  } else {
+    each();
   }
   for (const std::string& path : missing) {
-    std::cerr << "cachepath: " << path << " is not in layout " << source.layout() << " under "
-              << source.root() << '\n';
+    std::cerr << "cachepath: " << Printable(path) << " is not in layout " << Printable(source.layout())
+              << " under " << Printable(source.root()) << '\n';
   }
   if (!missing.empty()) Fail(kFailure, "");
 }

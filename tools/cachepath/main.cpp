@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Exit.h"
 #include "Log.h"
+#include "TextOutput.h"
 
 #include <CLI/CLI.hpp>
 
@@ -57,7 +58,7 @@ bool ReportMissingSubcommand(const CLI::App& app) {
     message = (extra.empty() ? "" : "unknown option '" + extra.front() + "'; ") + "a subcommand" + of +
               " is required";
   }
-  std::cerr << "cachepath: " << message << "; valid subcommands: " << valid << '\n'
+  std::cerr << "cachepath: " << Printable(message) << "; valid subcommands: " << valid << '\n'
             << "Run with --help for more information.\n";
   return true;
 }
@@ -84,7 +85,7 @@ int Run(int argc, char** argv) {
     }
     return app.exit(e) == 0 ? kSuccess : kUsage;
   } catch (const Exit& e) {
-    if (!e.message.empty()) std::cerr << "cachepath: " << e.message << '\n';
+    if (!e.message.empty()) std::cerr << "cachepath: " << Printable(e.message) << '\n';
     return e.code;
   }
   return kSuccess;
