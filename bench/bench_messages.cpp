@@ -79,11 +79,18 @@ void XMLCALL NoStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL NoEnd(void*, const XML_Char*) {}
 void XMLCALL NoText(void*, const XML_Char*, int) {}
 
-bool ExpatParse(const std::string& text) {
+// Fed as the decoder feeds it: in pieces of `piece` bytes.
+bool ExpatParse(const std::string& text, std::size_t piece) {
   XML_Parser parser = XML_ParserCreate_MM("UTF-8", &kCounted, nullptr);
   XML_SetElementHandler(parser, NoStart, NoEnd);
   XML_SetCharacterDataHandler(parser, NoText);
-  const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  bool parsed = true;
+  std::size_t at = 0;
+  for (; parsed && text.size() - at > piece; at += piece) {
+    parsed = XML_Parse(parser, text.data() + at, static_cast<int>(piece), XML_FALSE) == XML_STATUS_OK;
+  }
+  parsed = parsed && XML_Parse(parser, text.data() + at, static_cast<int>(text.size() - at), XML_TRUE) ==
+                         XML_STATUS_OK;
   XML_ParserFree(parser);
   return parsed;
 }
@@ -123,13 +130,16 @@ void BM_XmlDecoder(benchmark::State& state) {
   state.counters["held_per_text_byte"] = static_cast<double>(after - before) / text.size();
 }
 
+// Argument 1: the text; argument 2: the size of the pieces it is fed in (0:
+// all at once).
 void BM_ExpatParse(benchmark::State& state) {
   const std::string& text = Text(static_cast<int>(state.range(0)));
+  const std::size_t piece = state.range(1) > 0 ? static_cast<std::size_t>(state.range(1)) : text.size();
   for (auto _ : state) {
-    if (!ExpatParse(text)) state.SkipWithError("did not parse");
+    if (!ExpatParse(text, piece)) state.SkipWithError("did not parse");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  const std::size_t peak = PeakOf([&] { ExpatParse(text); });
+  const std::size_t peak = PeakOf([&] { ExpatParse(text, piece); });
   state.counters["peak_per_text_byte"] = static_cast<double>(peak) / text.size();
 }
 
@@ -169,7 +179,7 @@ void BM_XmlEncoder(benchmark::State& state) {
 
 // Argument 0: the built-in layout; 1: the generated 10 MB layout.
 BENCHMARK(BM_XmlDecoder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ExpatParse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExpatParse)->Args({0, 0})->Args({1, 0})->Args({1, 64 << 10})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XmlDecoderCold)->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageDestroy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XmlEncoder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

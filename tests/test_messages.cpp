@@ -524,6 +524,27 @@ TEST(Messages, RefusesWhateverIsNotWellFormed) {
   }
 }
 
+// The parser reads a long text in pieces: values and tags that cross from one
+// piece to the next arrive whole, and places count from the text's start.
+TEST(Messages, LongTextsDecodeWholeAndKeepTheirPlaces) {
+  const std::string value(200000, 'v');  // longer than several pieces
+  std::string text = "<UpdatePatches_Folder Name=\"" + value + "\">\n";
+  for (int i = 0; i < 5000; ++i) text += "  <File Name=\"file" + std::to_string(i) + "\"/>\n";
+  auto message = DecodeMessage(text + "</UpdatePatches_Folder>");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->getstring("Name"), value);
+  EXPECT_EQ(message->getlistobject("File").size(), 5000u);
+  EXPECT_EQ(message->getlistobject("File")[4999].getstring("Name"), "file4999");
+
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> refused(
+      decoder.unSerialize(text + "  <File Name=\"a&b\"/>\n</UpdatePatches_Folder>", nullptr));
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(decoder.lastError().code, RkDecodeStatus::BadReference);
+  EXPECT_EQ(decoder.lastError().line, 5002u);
+  EXPECT_EQ(decoder.lastError().column, 16u);
+}
+
 // What strict decoding still accepts: every well-formed reference, tab, line
 // feed and carriage return as the encoder writes them, UTF-8 of every length,
 // white space, comments and instructions outside the root.

@@ -79,12 +79,16 @@ std::size_t SkipPrologMarkup(const std::string& text, std::size_t at) {
     const std::size_t end = text.find("?>", at + 2);
     return end == std::string::npos ? end : end + 2;
   }
-  int brackets = 0;  // <!DOCTYPE ... [ ... ]>
+  int brackets = 0;  // <!DOCTYPE ... [ ... ]>, whose comments may hold quotes
   char quote = 0;
   for (std::size_t i = at + 2; i < text.size(); ++i) {
     const char c = text[i];
     if (quote) {
       if (c == quote) quote = 0;
+    } else if (text.compare(i, 4, "<!--") == 0 || text.compare(i, 2, "<?") == 0) {
+      i = SkipPrologMarkup(text, i);
+      if (i == std::string::npos) return i;
+      --i;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '[') {
@@ -99,10 +103,10 @@ std::size_t SkipPrologMarkup(const std::string& text, std::size_t at) {
 }
 
 // `text` with its root element renamed to `name`, so that the decoder walks
-// the whole document; unchanged where the root's name is not a plain ASCII
-// name (a malformed name must stay malformed) or no root is found. The
-// closing tag renamed is the last one of that name.
-std::string RenameRoot(const std::string& text, const std::string& name, bool& renamed) {
+// the whole document. With `anyName` false, unchanged where the root's name is
+// not a plain ASCII name (a malformed name must stay malformed); unchanged
+// where no root is found. The closing tag renamed is the last one of that name.
+std::string RenameRoot(const std::string& text, const std::string& name, bool anyName, bool& renamed) {
   renamed = false;
   std::size_t at = 0;
   for (;;) {
@@ -113,9 +117,13 @@ std::string RenameRoot(const std::string& text, const std::string& name, bool& r
     if (at == std::string::npos) return text;
   }
   std::size_t end = at + 1;
-  if (!IsAsciiNameStart(text[end])) return text;
-  while (end < text.size() && IsAsciiName(text[end])) ++end;
-  if (end < text.size() && !std::strchr(" \t\r\n/>", text[end])) return text;
+  if (anyName) {
+    while (end < text.size() && !std::strchr(" \t\r\n/>", text[end])) ++end;
+  } else {
+    if (!IsAsciiNameStart(text[end])) return text;
+    while (end < text.size() && IsAsciiName(text[end])) ++end;
+    if (end < text.size() && !std::strchr(" \t\r\n/>", text[end])) return text;
+  }
   const std::string old = text.substr(at + 1, end - at - 1);
   std::string out = text.substr(0, at + 1) + name + text.substr(end);
   for (std::size_t close = out.rfind("</" + old); close != std::string::npos;
@@ -163,7 +171,8 @@ TEST(XmlConformance, NotWellFormedRefusedWellFormedDecoded) {
     SCOPED_TRACE(document.id + " (" + document.type + ") " + document.path);
     const std::string file = Text(std::string(OXICU_XMLCONF_DIR) + "/" + document.path);
     bool renamed = false;
-    const std::string text = RenameRoot(file, "UpdatePatches_Folder", renamed);
+    const bool wellFormed = document.type != "not-wf";
+    const std::string text = RenameRoot(file, "UpdatePatches_Folder", wellFormed, renamed);
     XMLDecoder decoder;
     std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, nullptr));
     const RkDecodeError error = decoder.lastError();
@@ -174,7 +183,11 @@ TEST(XmlConformance, NotWellFormedRefusedWellFormedDecoded) {
     EXPECT_EQ(decoder.lastError().code, error.code);
     EXPECT_EQ(decoder.lastError().message, error.message);
 
-    const std::string outcome = message ? "decoded" : "refused " + std::to_string(static_cast<int>(error.code));
+    static const char* const kCodes[] = {
+        "Ok",           "Malformed",          "NoRootElement",       "OutsideRootElement", "BadReference",
+        "InvalidCharacter", "UndefinedEntity", "DuplicateAttribute", "LessThanInAttribute",
+        "UnknownRootElement", "UnknownValue",  "BadInteger",         "TooDeep",            "DtdEntity"};
+    const std::string outcome = message ? "decoded" : std::string("refused ") + kCodes[static_cast<int>(error.code)];
     ++tally[document.type + " " + outcome];
     if (document.id == kDeclaresUtf16) {
       // 8-bit text that declares UTF-16: not well-formed as a file, but the
@@ -184,7 +197,7 @@ TEST(XmlConformance, NotWellFormedRefusedWellFormedDecoded) {
       EXPECT_TRUE(message) << error.message;
       continue;
     }
-    if (document.type == "not-wf") {
+    if (!wellFormed) {
       EXPECT_FALSE(message) << "accepted";
       if (message) continue;
       EXPECT_FALSE(error.message.empty());
@@ -198,9 +211,8 @@ TEST(XmlConformance, NotWellFormedRefusedWellFormedDecoded) {
       EXPECT_NE(error.message.find("UTF-16BE"), std::string::npos) << error.message;
       continue;
     }
-    const bool byPolicy = error.code == RkDecodeStatus::DtdEntity ||
-                          (!renamed && error.code == RkDecodeStatus::UnknownRootElement);
-    EXPECT_TRUE(byPolicy) << error.line << ":" << error.column << ": " << error.message;
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(error.code, RkDecodeStatus::DtdEntity) << error.line << ":" << error.column << ": " << error.message;
   }
   for (const auto& [outcome, count] : tally) std::cout << outcome << ": " << count << '\n';
 }

@@ -506,9 +506,11 @@ class Decoder {
   std::exception_ptr thrown_;
 };
 
-// Hands `text` to the parser, in pieces that its int lengths can count.
+// Hands `text` to the parser in pieces: it copies what it is given into a
+// buffer of its own, which then holds a piece (and any token that crosses
+// into the next one) rather than the whole text.
 bool Parse(XML_Parser parser, const std::string& text) {
-  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
   const char* at = text.data();
   std::size_t left = text.size();
   for (; left > kPiece; at += kPiece, left -= kPiece) {

@@ -186,6 +186,16 @@ int main() {
     return text;
   });
 
+  // A refusal builds its reason after the parser has stopped.
+  EveryFailure("refused decode", [] {
+    XMLDecoder decoder;
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(
+        "<UpdatePatches_CacheHierarchy>\n<FolderStruct><Directory></FolderStruct>", nullptr));
+    if (message) return std::string("(decoded)");
+    const RkDecodeError& error = decoder.lastError();
+    return std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
+  });
+
   for (int level : {0, 20}) {
     const std::string at = " at log level " + std::to_string(level);
     // Construction writes into its document: each run takes a fresh copy.
