@@ -56,6 +56,29 @@ std::string NestedDocument(int depth) {
   return text + "</FolderStruct></UpdatePatches_CacheHierarchy>";
 }
 
+// A document the decoder refuses, with the reason and place it must give.
+struct Refusal {
+  const char* name;
+  std::string text;
+  RkDecodeStatus code;
+  std::size_t line;
+  std::size_t column;
+  std::string message;
+};
+
+void ExpectRefusals(XMLDecoder& decoder, const std::vector<Refusal>& cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(c.text, nullptr));
+    EXPECT_FALSE(message);
+    const RkDecodeError& error = decoder.lastError();
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.column, c.column);
+    EXPECT_EQ(error.message, c.message);
+  }
+}
+
 TEST(Messages, AbsentFieldsReadAsEmptyAndSettingMarksThemPresent) {
   Folder folder;
   EXPECT_FALSE(folder.isSet("Name"));
@@ -337,15 +360,7 @@ TEST(Messages, RefusalsSayWhyAndWhere) {
   for (int i = 2; i < XMLDecoder::kMaxDepth; ++i) deep += "</Directory>";
   deep += "</FolderStruct></UpdatePatches_CacheHierarchy>";
   using S = RkDecodeStatus;
-  struct Case {
-    const char* name;
-    std::string text;
-    S code;
-    std::size_t line;
-    std::size_t column;
-    const char* message;
-  };
-  const Case cases[] = {
+  const std::vector<Refusal> cases = {
       {"no element", "", S::NoRootElement, 1, 1, "the document has no root element"},
       {"unclosed tag",
        "<UpdatePatches_CacheHierarchy>\n  <FolderStruct>\n    <Directory Name=\"a\">\n  </FolderStruct>\n"
@@ -419,16 +434,7 @@ TEST(Messages, RefusalsSayWhyAndWhere) {
        "a second root element 'UpdatePatches_SPVersion' after 'UpdatePatches_SPVersion'"},
   };
   XMLDecoder decoder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(c.text, nullptr));
-    EXPECT_FALSE(message);
-    const RkDecodeError& error = decoder.lastError();
-    EXPECT_EQ(error.code, c.code);
-    EXPECT_EQ(error.line, c.line);
-    EXPECT_EQ(error.column, c.column);
-    EXPECT_EQ(error.message, c.message);
-  }
+  ExpectRefusals(decoder, cases);
   // A success clears the reason.
   std::unique_ptr<RkMessageBase> message(decoder.unSerialize("<UpdatePatches_SPVersion/>", nullptr));
   EXPECT_TRUE(message);
@@ -444,18 +450,10 @@ TEST(Messages, RefusesWhateverIsNotWellFormed) {
   const std::string open = "<" + r + ">";
   const std::string close = "</" + r + ">";
   using S = RkDecodeStatus;
-  struct Case {
-    const char* name;
-    std::string text;
-    S code;
-    std::size_t line;
-    std::size_t column;
-    const char* message;
-  };
   const char* const kComment = "'--' inside a comment; a comment ends at its first '--', which '>' must follow";
   const char* const kLateDeclaration =
       "an XML declaration after the start of the text; only the text's first bytes may hold one";
-  const Case cases[] = {
+  const std::vector<Refusal> cases = {
       {"'--' in a comment", open + "<!-- a -- b -->" + close, S::Malformed, 1, 33, kComment},
       {"comment ending in '--->'", open + "<!-- a --->" + close, S::Malformed, 1, 33, kComment},
       {"']]>' in text", open + "a ]]> b" + close, S::Malformed, 1, 28, "']]>' in text; write ']]&gt;'"},
@@ -512,16 +510,7 @@ TEST(Messages, RefusesWhateverIsNotWellFormed) {
        "closing tag '</b>' does not match '<a>' opened at 1:10"},
   };
   XMLDecoder decoder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(c.text, nullptr));
-    EXPECT_FALSE(message);
-    const RkDecodeError& error = decoder.lastError();
-    EXPECT_EQ(error.code, c.code);
-    EXPECT_EQ(error.line, c.line);
-    EXPECT_EQ(error.column, c.column);
-    EXPECT_EQ(error.message, c.message);
-  }
+  ExpectRefusals(decoder, cases);
 }
 
 // The parser reads a long text in pieces: values and tags that cross from one
@@ -671,39 +660,24 @@ TEST(Messages, EntitiesOfTheDocumentTypeAreRefusedAsPolicy) {
   const char* const kUnread =
       "' to an entity that only an unread part of the document type could declare; entities are never "
       "expanded";
-  struct Case {
-    const char* name;
-    std::string text;
-    std::size_t line;
-    std::size_t column;
-    std::string message;
-  };
-  const Case cases[] = {
+  const RkDecodeStatus policy = RkDecodeStatus::DtdEntity;
+  const std::vector<Refusal> cases = {
       {"general entity", "<!DOCTYPE " + r + " [\n  <!ENTITY boom \"expanded\">]><" + r + " FriendlyName=\"&boom;\"/>",
-       2, 3, "the document type declares entity 'boom'; entities are never expanded, so a document that declares "
+       policy, 2, 3, "the document type declares entity 'boom'; entities are never expanded, so a document that declares "
              "one is not read"},
-      {"parameter entity", "<!DOCTYPE " + r + " [<!ENTITY % p \"<!ENTITY q 'x'>\">%p;]><" + r + "/>", 1, 36,
+      {"parameter entity", "<!DOCTYPE " + r + " [<!ENTITY % p \"<!ENTITY q 'x'>\">%p;]><" + r + "/>", policy, 1, 36,
        "the document type declares entity '%p'; entities are never expanded, so a document that declares one "
        "is not read"},
-      {"nested entities", laughs, 1, 36,
+      {"nested entities", laughs, policy, 1, 36,
        "the document type declares entity 'a0'; entities are never expanded, so a document that declares one "
        "is not read"},
-      {"reference in text", "<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + ">a &nbsp; b</" + r + ">", 1, 77,
+      {"reference in text", "<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + ">a &nbsp; b</" + r + ">", policy, 1, 77,
        std::string("reference '&nbsp;") + kUnread},
-      {"reference in a value", "<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + " FriendlyName=\"a&nbsp;\"/>", 1,
-       90, std::string("reference '&nbsp;") + kUnread},
+      {"reference in a value", "<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + " FriendlyName=\"a&nbsp;\"/>", policy,
+       1, 90, std::string("reference '&nbsp;") + kUnread},
   };
   XMLDecoder decoder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(c.text, nullptr));
-    EXPECT_FALSE(message);
-    const RkDecodeError& error = decoder.lastError();
-    EXPECT_EQ(error.code, RkDecodeStatus::DtdEntity);
-    EXPECT_EQ(error.line, c.line);
-    EXPECT_EQ(error.column, c.column);
-    EXPECT_EQ(error.message, c.message);
-  }
+  ExpectRefusals(decoder, cases);
   // An external document type alone is not read, and nothing needs it.
   EXPECT_TRUE(DecodeMessage("<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + " FriendlyName=\"&amp;\"/>"));
 }

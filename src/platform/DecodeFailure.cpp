@@ -153,7 +153,6 @@ bool SelfClosing(std::string_view text, const Construct& tag) {
 struct Place {
   Construct construct;
   std::vector<std::pair<std::string_view, std::size_t>> open;
-  bool rootClosed = false;
 };
 
 Place Locate(std::string_view text, std::size_t offset) {
@@ -165,11 +164,8 @@ Place Locate(std::string_view text, std::size_t offset) {
     if (offset < next.end) return place;
     if (next.kind == Kind::StartTag && next.end > next.begin + 1 && !SelfClosing(text, next)) {
       place.open.emplace_back(TagName(text, next.begin + 1), next.begin);
-    } else if (next.kind == Kind::StartTag && next.end > next.begin + 1 && place.open.empty()) {
-      place.rootClosed = true;
     } else if (next.kind == Kind::EndTag && !place.open.empty()) {
       place.open.pop_back();
-      if (place.open.empty()) place.rootClosed = true;
     }
   }
   return place;
