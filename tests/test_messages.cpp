@@ -775,6 +775,19 @@ TEST(Messages, EncodingRefusesWhatCouldNotBeDecodedAgain) {
   EXPECT_EQ(text, "unchanged");
 }
 
+// XML 1.0 has no way to write U+0001: the encoder writes a reference, which
+// the decoder refuses. No decoded text holds such a character.
+TEST(Messages, ControlCharactersEncodeButDoNotDecodeAgain) {
+  Folder folder;
+  folder.setstring(Folder::kName, "a\x01" "b");
+  const std::string text = Encode(folder, true);
+  EXPECT_NE(text.find("Name=\"a&#1;b\""), std::string::npos) << text;
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> again(decoder.unSerialize(text, nullptr));
+  EXPECT_FALSE(again);
+  EXPECT_EQ(decoder.lastError().code, RkDecodeStatus::InvalidCharacter);
+}
+
 TEST(Messages, VersionMessagesSurviveEncodeThenDecode) {
   UpdatePatches::FullVersion full;
   SPVersion* sp = full.getObjectAccessor(UpdatePatches::FullVersion::kspVersion, true);

@@ -344,7 +344,11 @@ class OXICU_API XMLDecoder {
 };
 
 /// Encodes a message as XML: scalar fields as attributes in declared order,
-/// then child elements in declared order, lists in list order.
+/// then child elements in declared order, lists in list order. Texts are
+/// written as they are held: control characters other than tab, line feed and
+/// carriage return become character references, which XML 1.0 does not allow,
+/// and bytes that are not UTF-8 stay; a text holding either does not decode
+/// again (no decoded text holds them).
 class OXICU_API XMLEncoder {
  public:
   /// Replaces `out` by the document text of `message`; 0 on success, -1 for a
