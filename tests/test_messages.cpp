@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -53,6 +54,29 @@ std::string NestedDocument(int depth) {
   for (int i = 2; i < depth; ++i) text += "<Directory Name=\"d\">";
   for (int i = 2; i < depth; ++i) text += "</Directory>";
   return text + "</FolderStruct></UpdatePatches_CacheHierarchy>";
+}
+
+// A document the decoder refuses, with the reason and place it must give.
+struct Refusal {
+  const char* name;
+  std::string text;
+  RkDecodeStatus code;
+  std::size_t line;
+  std::size_t column;
+  std::string message;
+};
+
+void ExpectRefusals(XMLDecoder& decoder, const std::vector<Refusal>& cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(c.text, nullptr));
+    EXPECT_FALSE(message);
+    const RkDecodeError& error = decoder.lastError();
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.column, c.column);
+    EXPECT_EQ(error.message, c.message);
+  }
 }
 
 TEST(Messages, AbsentFieldsReadAsEmptyAndSettingMarksThemPresent) {
@@ -336,15 +360,7 @@ TEST(Messages, RefusalsSayWhyAndWhere) {
   for (int i = 2; i < XMLDecoder::kMaxDepth; ++i) deep += "</Directory>";
   deep += "</FolderStruct></UpdatePatches_CacheHierarchy>";
   using S = RkDecodeStatus;
-  struct Case {
-    const char* name;
-    std::string text;
-    S code;
-    std::size_t line;
-    std::size_t column;
-    const char* message;
-  };
-  const Case cases[] = {
+  const std::vector<Refusal> cases = {
       {"no element", "", S::NoRootElement, 1, 1, "the document has no root element"},
       {"unclosed tag",
        "<UpdatePatches_CacheHierarchy>\n  <FolderStruct>\n    <Directory Name=\"a\">\n  </FolderStruct>\n"
@@ -418,16 +434,7 @@ TEST(Messages, RefusalsSayWhyAndWhere) {
        "a second root element 'UpdatePatches_SPVersion' after 'UpdatePatches_SPVersion'"},
   };
   XMLDecoder decoder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(c.text, nullptr));
-    EXPECT_FALSE(message);
-    const RkDecodeError& error = decoder.lastError();
-    EXPECT_EQ(error.code, c.code);
-    EXPECT_EQ(error.line, c.line);
-    EXPECT_EQ(error.column, c.column);
-    EXPECT_EQ(error.message, c.message);
-  }
+  ExpectRefusals(decoder, cases);
   // A success clears the reason.
   std::unique_ptr<RkMessageBase> message(decoder.unSerialize("<UpdatePatches_SPVersion/>", nullptr));
   EXPECT_TRUE(message);
@@ -436,21 +443,112 @@ TEST(Messages, RefusalsSayWhyAndWhere) {
   EXPECT_EQ(decoder.lastError().message, "");
 }
 
-// What strict decoding still accepts: every well-formed reference, control
-// characters as the encoder writes them, bytes that are not UTF-8 (kept as
-// they are), white space, comments and instructions outside the root.
+// Well-formedness in full: each of these was once decoded. A document that is
+// not well-formed is refused as such even where another refusal comes first.
+TEST(Messages, RefusesWhateverIsNotWellFormed) {
+  const std::string r = "UpdatePatches_SPVersion";
+  const std::string open = "<" + r + ">";
+  const std::string close = "</" + r + ">";
+  using S = RkDecodeStatus;
+  const char* const kComment = "'--' inside a comment; a comment ends at its first '--', which '>' must follow";
+  const char* const kLateDeclaration =
+      "an XML declaration after the start of the text; only the text's first bytes may hold one";
+  const std::vector<Refusal> cases = {
+      {"'--' in a comment", open + "<!-- a -- b -->" + close, S::Malformed, 1, 33, kComment},
+      {"comment ending in '--->'", open + "<!-- a --->" + close, S::Malformed, 1, 33, kComment},
+      {"']]>' in text", open + "a ]]> b" + close, S::Malformed, 1, 28, "']]>' in text; write ']]&gt;'"},
+      {"raw control character in a value", "<" + r + " FriendlyName=\"a\x01" "b\"/>", S::InvalidCharacter, 1, 41,
+       "control character U+0001 (byte 01), which XML 1.0 does not allow; only tab, line feed and carriage "
+       "return are allowed"},
+      {"reference to a control character", "<" + r + " FriendlyName=\"&#1;\"/>", S::InvalidCharacter, 1, 40,
+       "character reference '&#1;' names U+0001, a control character that XML 1.0 does not allow; only tab, "
+       "line feed and carriage return are allowed"},
+      {"raw noncharacter", open + "\xEF\xBF\xBE" + close, S::InvalidCharacter, 1, 26,
+       "character U+FFFE, which XML excludes as a noncharacter"},
+      {"declaration after white space", "\n<?xml version=\"1.0\"?>" + open + close, S::Malformed, 2, 1,
+       kLateDeclaration},
+      {"declaration twice", "<?xml version=\"1.0\"?><?xml version=\"1.0\"?>" + open + close, S::Malformed, 1, 22,
+       kLateDeclaration},
+      {"declaration misspelt", "<?xml VERSION=\"1.0\"?>" + open + close, S::Malformed, 1, 7,
+       "malformed XML declaration; write version=\"1.0\", then optionally encoding=\"NAME\" and "
+       "standalone=\"yes\" or \"no\", in that order, in lower case"},
+      {"instruction named 'XML'", open + "<?XML x?>" + close, S::Malformed, 1, 26,
+       "processing instruction target 'XML' is reserved: no target may be 'xml' in any letter case"},
+      {"malformed internal subset", "<!DOCTYPE " + r + " [<!ELEMENT " + r + " (#PCDATA)*?>]>" + open + close,
+       S::Malformed, 1, 80, "malformed element type declaration in the document type declaration"},
+      {"name starting with a digit", open + "<1a/>" + close, S::Malformed, 1, 26, "'<' that starts no tag"},
+      {"'<' in text", open + "1 < 2" + close, S::Malformed, 1, 28, "'<' that starts no tag"},
+      {"bad attribute name", "<" + r + " .x=\"1\"/>", S::Malformed, 1, 26,
+       "malformed attribute (a name, '=' and a quoted value)"},
+      {"no space between attributes", "<" + r + " Major=\"1\"Minor=\"2\"/>", S::Malformed, 1, 35,
+       "malformed attribute (a name, '=' and a quoted value)"},
+      {"upper-case hex reference", "<" + r + " FriendlyName=\"&#X41;\"/>", S::BadReference, 1, 40,
+       "malformed character reference '&#X41;'; write '&#' and decimal digits, or '&#x' and hex digits, then "
+       "';'"},
+      {"cut off in a comment", open + "<!-- x", S::Malformed, 1, 31, "the document ends inside a comment"},
+      {"Latin-1 byte", "<" + r + " FriendlyName=\"caf\xE9\"/>", S::Malformed, 1, 43,
+       "byte E9 starts no UTF-8 character; the text is read as UTF-8, whatever its XML declaration names"},
+      {"encoded surrogate", open + "\xED\xA0\x80" + close, S::Malformed, 1, 26,
+       "bytes ED A0 80 encode U+D800, a surrogate code point, not a character; the text is read as UTF-8, "
+       "whatever its XML declaration names"},
+      {"UTF-8 mark, other encoding declared",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + open + close, S::Malformed, 1, 34,
+       "the text starts with a UTF-8 byte-order mark, but its XML declaration names encoding 'ISO-8859-1'"},
+      {"UTF-16BE", std::string("\xFE\xFF\0<", 4), S::Malformed, 1, 1,
+       "the text starts with a UTF-16BE byte-order mark (FE FF): UTF-16BE is not read"},
+      {"UTF-16LE as it is", std::string("\xFF\xFE<\0", 4), S::Malformed, 1, 1,
+       "the text starts with a UTF-16LE byte-order mark (FF FE): the text must be UTF-8 (a file is converted "
+       "when it is read)"},
+      {"UTF-16 without a mark", std::string("<\0a\0/\0>\0", 8), S::Malformed, 1, 2,
+       "a zero byte at the start, as in UTF-16 or UTF-32 text without a byte-order mark: the text must be "
+       "UTF-8"},
+      // Malformed after a value that does not read, or under an unknown root:
+      // the malformation is the reason given.
+      {"malformed after a bad value", "<" + r + " Major=\"x\"><a></b>" + close, S::Malformed, 1, 39,
+       "closing tag '</b>' does not match '<a>' opened at 1:36"},
+      {"malformed under an unknown root", "<Nothing><a></b></Nothing>", S::Malformed, 1, 13,
+       "closing tag '</b>' does not match '<a>' opened at 1:10"},
+  };
+  XMLDecoder decoder;
+  ExpectRefusals(decoder, cases);
+}
+
+// The parser reads a long text in pieces: values and tags that cross from one
+// piece to the next arrive whole, and places count from the text's start.
+TEST(Messages, LongTextsDecodeWholeAndKeepTheirPlaces) {
+  const std::string value(200000, 'v');  // longer than several pieces
+  std::string text = "<UpdatePatches_Folder Name=\"" + value + "\">\n";
+  for (int i = 0; i < 5000; ++i) text += "  <File Name=\"file" + std::to_string(i) + "\"/>\n";
+  auto message = DecodeMessage(text + "</UpdatePatches_Folder>");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->getstring("Name"), value);
+  EXPECT_EQ(message->getlistobject("File").size(), 5000u);
+  EXPECT_EQ(message->getlistobject("File")[4999].getstring("Name"), "file4999");
+
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> refused(
+      decoder.unSerialize(text + "  <File Name=\"a&b\"/>\n</UpdatePatches_Folder>", nullptr));
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(decoder.lastError().code, RkDecodeStatus::BadReference);
+  EXPECT_EQ(decoder.lastError().line, 5002u);
+  EXPECT_EQ(decoder.lastError().column, 16u);
+}
+
+// What strict decoding still accepts: every well-formed reference, tab, line
+// feed and carriage return as the encoder writes them, UTF-8 of every length,
+// white space, comments and instructions outside the root.
 TEST(Messages, WellFormedReferencesAndOutsideMarkupStillDecode) {
   const auto message = DecodeMessage(
       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- a layout -->\n"
       "<UpdatePatches_SPVersion Major=\"&#49;6\" Minor=\"&#x32;\" "
-      "FriendlyName=\"&#1;&#9;&#xA;&#xd;&#x1F600;&#65533;&apos;&quot;&gt;&lt;&amp;\xED\xA0\x80\" "
+      "FriendlyName=\"&#9;&#xA;&#xd;&#x1F600;&#65533;&apos;&quot;&gt;&lt;&amp;\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\" "
       "Timestamp=\"7\" a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" i=\"9\" j=\"&amp;\">"
       "<![CDATA[ <not> &markup; ]]>text &amp; more</UpdatePatches_SPVersion>\n<?done?>\n  \n");
   ASSERT_TRUE(message);
   EXPECT_EQ(message->getint64("Major"), 16);
   EXPECT_EQ(message->getint64("Minor"), 2);
   EXPECT_EQ(message->getstring("FriendlyName"),
-            "\x01\t\n\r\xF0\x9F\x98\x80\xEF\xBF\xBD'\"><&\xED\xA0\x80");
+            "\t\n\r\xF0\x9F\x98\x80\xEF\xBF\xBD'\"><&\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
 // A tool that reports on a document hears where each element and attribute
@@ -483,13 +581,14 @@ TEST(Messages, AnObserverHearsWhereEverythingIs) {
   XMLDecoder decoder;
   std::unique_ptr<RkMessageBase> observed(decoder.unSerialize(text, recorder));
   ASSERT_TRUE(observed);
+  // In document order: an element, its attributes, then what it holds.
   EXPECT_EQ(recorder.heard, (std::vector<std::string>{
                                 "element UpdatePatches_Folder @0",
                                 "attribute Name @22",
                                 "ignored attribute 'Colour' in UpdatePatches_Folder @31",
-                                "ignored text '' in UpdatePatches_Folder @63",
                                 "element File @47",
                                 "attribute Name @53",
+                                "ignored text '' in UpdatePatches_Folder @63",
                                 "ignored element 'Extra' in UpdatePatches_Folder @67",
                             }));
   EXPECT_TRUE(*observed == *DecodeMessage(text));
@@ -543,11 +642,88 @@ TEST(Messages, ClosestNameSuggestsOnlyLikelyMisspellings) {
   EXPECT_EQ(RkClosestName(std::string(65, 'a'), {std::string_view(std::string(64, 'a'))}), "");
 }
 
-TEST(Messages, NeverExpandsEntitiesOfADocumentTypeDefinition) {
-  const auto message = DecodeMessage(
-      "<!DOCTYPE UpdatePatches_SPVersion [<!ENTITY boom \"expanded\">]>"
-      "<UpdatePatches_SPVersion FriendlyName=\"&boom;\"/>");
-  if (message) EXPECT_EQ(message->getstring("FriendlyName").find("expanded"), std::string::npos);
+// Entities are never expanded: a document type declaration that declares one
+// is refused at once, before anything could refer to it (so no nesting of
+// entities costs anything), and so is a reference that only an unread
+// external part of the document type could satisfy. That is policy, not
+// malformation, and the reason says so.
+TEST(Messages, EntitiesOfTheDocumentTypeAreRefusedAsPolicy) {
+  const std::string r = "UpdatePatches_SPVersion";
+  // Forty levels of ten references each: 10^39 copies of "ha" if expanded.
+  std::string laughs = "<!DOCTYPE " + r + " [<!ENTITY a0 \"ha\">";
+  for (int i = 1; i < 40; ++i) {
+    std::string value;
+    for (int k = 0; k < 10; ++k) value += "&a" + std::to_string(i - 1) + ";";
+    laughs += "<!ENTITY a" + std::to_string(i) + " \"" + value + "\">";
+  }
+  laughs += "]><" + r + " FriendlyName=\"&a39;\">&a39;</" + r + ">";
+  const char* const kUnread =
+      "' to an entity that only an unread part of the document type could declare; entities are never "
+      "expanded";
+  const RkDecodeStatus policy = RkDecodeStatus::DtdEntity;
+  const std::vector<Refusal> cases = {
+      {"general entity", "<!DOCTYPE " + r + " [\n  <!ENTITY boom \"expanded\">]><" + r + " FriendlyName=\"&boom;\"/>",
+       policy, 2, 3, "the document type declares entity 'boom'; entities are never expanded, so a document that declares "
+             "one is not read"},
+      {"parameter entity", "<!DOCTYPE " + r + " [<!ENTITY % p \"<!ENTITY q 'x'>\">%p;]><" + r + "/>", policy, 1, 36,
+       "the document type declares entity '%p'; entities are never expanded, so a document that declares one "
+       "is not read"},
+      {"nested entities", laughs, policy, 1, 36,
+       "the document type declares entity 'a0'; entities are never expanded, so a document that declares one "
+       "is not read"},
+      {"reference in text", "<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + ">a &nbsp; b</" + r + ">", policy, 1, 77,
+       std::string("reference '&nbsp;") + kUnread},
+      {"reference in a value", "<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + " FriendlyName=\"a&nbsp;\"/>", policy,
+       1, 90, std::string("reference '&nbsp;") + kUnread},
+  };
+  XMLDecoder decoder;
+  ExpectRefusals(decoder, cases);
+  // An external document type alone is not read, and nothing needs it.
+  EXPECT_TRUE(DecodeMessage("<!DOCTYPE " + r + " SYSTEM \"x.dtd\"><" + r + " FriendlyName=\"&amp;\"/>"));
+}
+
+// A non-validating processor applies what the internal subset declares about
+// attributes: defaults, and white space collapsed in tokens. A default is
+// reported at its element's place, having none of its own.
+TEST(Messages, AttributeDeclarationsOfTheInternalSubsetApply) {
+  struct Recorder : RkDecodeObserver {
+    std::vector<std::string> heard;
+    void element(const RkMessageBase&, const RkMessageBase*, unsigned, std::size_t offset) override {
+      heard.push_back("element @" + std::to_string(offset));
+    }
+    void attribute(const RkMessageBase& message, unsigned field, std::size_t offset) override {
+      heard.push_back(std::string(message.classInfo().fields[field].name) + " @" + std::to_string(offset));
+    }
+    void ignored(const RkMessageBase&, Ignored, std::string_view, std::size_t) override {}
+  };
+  const std::string text =
+      "<!DOCTYPE UpdatePatches_SPVersion [<!ATTLIST UpdatePatches_SPVersion Major CDATA \"16\" "
+      "FriendlyName NMTOKENS #IMPLIED>]>\n<UpdatePatches_SPVersion FriendlyName=\"  a   b \"/>";
+  Recorder recorder;
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> message(decoder.unSerialize(text, recorder));
+  ASSERT_TRUE(message) << decoder.lastError().message;
+  EXPECT_EQ(message->getint64("Major"), 16);
+  EXPECT_EQ(message->getstring("FriendlyName"), "a b");
+  EXPECT_EQ(recorder.heard, (std::vector<std::string>{"element @120", "FriendlyName @145", "Major @120"}));
+}
+
+// The decoder lets nothing pass through the parser: what an observer throws
+// reaches the caller as thrown, and the decoder serves the next document.
+TEST(Messages, WhatAnObserverThrowsReachesTheCaller) {
+  struct Thrower : RkDecodeObserver {
+    void element(const RkMessageBase&, const RkMessageBase* parent, unsigned, std::size_t) override {
+      if (parent != nullptr) throw std::runtime_error("stop here");
+    }
+    void attribute(const RkMessageBase&, unsigned, std::size_t) override {}
+    void ignored(const RkMessageBase&, Ignored, std::string_view, std::size_t) override {}
+  };
+  Thrower thrower;
+  XMLDecoder decoder;
+  EXPECT_THROW(decoder.unSerialize("<UpdatePatches_Folder><File/><File/></UpdatePatches_Folder>", thrower),
+               std::runtime_error);
+  std::unique_ptr<RkMessageBase> message(decoder.unSerialize("<UpdatePatches_Folder/>", thrower));
+  EXPECT_TRUE(message);
 }
 
 TEST(Messages, DeepestDocumentDecodesCopiesEncodesAndDiesOnASmallStack) {
@@ -597,6 +773,19 @@ TEST(Messages, EncodingRefusesWhatCouldNotBeDecodedAgain) {
   for (int i = 0; i < XMLDecoder::kMaxDepth; ++i) at = &at->getlistobject(Folder::kDirectory).append();
   EXPECT_EQ(encoder.serialize(&deep, text, false), -1);
   EXPECT_EQ(text, "unchanged");
+}
+
+// XML 1.0 has no way to write U+0001: the encoder writes a reference, which
+// the decoder refuses. No decoded text holds such a character.
+TEST(Messages, ControlCharactersEncodeButDoNotDecodeAgain) {
+  Folder folder;
+  folder.setstring(Folder::kName, "a\x01" "b");
+  const std::string text = Encode(folder, true);
+  EXPECT_NE(text.find("Name=\"a&#1;b\""), std::string::npos) << text;
+  XMLDecoder decoder;
+  std::unique_ptr<RkMessageBase> again(decoder.unSerialize(text, nullptr));
+  EXPECT_FALSE(again);
+  EXPECT_EQ(decoder.lastError().code, RkDecodeStatus::InvalidCharacter);
 }
 
 TEST(Messages, VersionMessagesSurviveEncodeThenDecode) {

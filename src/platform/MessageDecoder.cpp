@@ -1,6 +1,6 @@
-// The message decoder: XMLDecoder turns XML text into messages, checking each
-// value, reference and name as it fills them. The only unit that sees the XML
-// parser.
+// The message decoder: XMLDecoder fills messages as the XML parser reads the
+// text, checking each value and name as it goes. The only unit that sees the
+// XML parser.
 
 #include "DecodeFailure.h"
 #include "MessageStorage.h"
@@ -8,36 +8,92 @@
 
 #include <OxInstallCommonUtils/platform/MessageDiagnostics.h>
 
-#include <pugixml.hpp>
+#include <expat.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using rk_detail::Access;
-using rk_detail::IsElementKind;
 using rk_detail::Excerpt;
+using rk_detail::IsElementKind;
+using rk_detail::ParserFault;
 using rk_detail::Quote;
 using rk_detail::Refuse;
 using rk_detail::Suggestion;
-using rk_detail::TextFault;
 using Failure = rk_detail::DecodeFailure;
 using Ignored = RkDecodeObserver::Ignored;
 
 constexpr int kMaxDepth = XMLDecoder::kMaxDepth;
 
-// References are left to the decoder, which checks each one. As a fragment the
-// document keeps text outside its root element, which the decoder then refuses.
-constexpr unsigned kParseOptions =
-    (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_fragment;
+// The parser's memory comes from operator new, so that running out of it is
+// the same event here as anywhere in the library (and the allocation-failure
+// test reaches it). Each block keeps its size in front, for reallocation.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* ParserAllocate(std::size_t size) {
+  if (size > static_cast<std::size_t>(-1) - kHeader) return nullptr;
+  void* block = ::operator new(size + kHeader, std::nothrow);
+  if (block == nullptr) return nullptr;
+  *static_cast<std::size_t*>(block) = size;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void ParserFree(void* memory) {
+  if (memory != nullptr) ::operator delete(static_cast<char*>(memory) - kHeader);
+}
+
+void* ParserReallocate(void* memory, std::size_t size) {
+  if (memory == nullptr) return ParserAllocate(size);
+  void* grown = ParserAllocate(size);
+  if (grown == nullptr) return nullptr;
+  const std::size_t old = *reinterpret_cast<std::size_t*>(static_cast<char*>(memory) - kHeader);
+  std::memcpy(grown, memory, std::min(old, size));
+  ParserFree(memory);
+  return grown;
+}
+
+const XML_Memory_Handling_Suite kParserMemory = {ParserAllocate, ParserReallocate, ParserFree};
+
+struct ParserDeleter {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+ParserFault FaultOf(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+    case XML_ERROR_INCOMPLETE_PE: return ParserFault::EndOfText;
+    case XML_ERROR_NO_ELEMENTS: return ParserFault::NoElement;
+    case XML_ERROR_TAG_MISMATCH: return ParserFault::TagMismatch;
+    case XML_ERROR_DUPLICATE_ATTRIBUTE: return ParserFault::DuplicateAttribute;
+    case XML_ERROR_UNDEFINED_ENTITY:
+    case XML_ERROR_BAD_CHAR_REF: return ParserFault::Reference;
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return ParserFault::AfterRoot;
+    case XML_ERROR_XML_DECL:
+    case XML_ERROR_TEXT_DECL: return ParserFault::XmlDeclaration;
+    case XML_ERROR_MISPLACED_XML_PI: return ParserFault::MisplacedDeclaration;
+    case XML_ERROR_PUBLICID: return ParserFault::PublicId;
+    case XML_ERROR_PARAM_ENTITY_REF: return ParserFault::ParameterEntity;
+    case XML_ERROR_INVALID_TOKEN:
+    case XML_ERROR_SYNTAX: return ParserFault::Token;
+    default: return ParserFault::Other;
+  }
+}
 
 // The field of `info` that an attribute (element false) or a child element
 // (element true) named `name` fills, or -1.
@@ -53,393 +109,414 @@ int FindField(const RkClassInfo& info, const char* name, bool element) {
   return -1;
 }
 
-bool IsText(pugi::xml_node node) {
-  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+bool ParseNumber(const RkFieldInfo& field, std::string_view text, std::int64_t& number) {
+  return field.kind == RkFieldKind::Int ? rk_detail::ParseInt64(text, number)
+                                        : field.enumInfo->ValueOf(text, number);
 }
 
-// Decoding without an observer: every report compiles to nothing. Places are
-// handed over as the parser's pointers, turned into offsets only for an
-// observer that asks for them.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where one attribute of a start tag lies: the first byte of its name, the
+// first of its value (after the quote) and one past the value's last.
+struct AttributePlace {
+  std::size_t name;
+  std::size_t value;
+  std::size_t end;
+};
+
+// The attributes of the start tag whose '<' is at `tag`, in document order,
+// into `places`. The parser has read the tag, so it is well-formed.
+void AttributePlaces(const std::string& text, std::size_t tag, std::vector<AttributePlace>& places) {
+  places.clear();
+  std::size_t at = tag + 1;
+  while (at < text.size() && !IsSpace(text[at]) && text[at] != '/' && text[at] != '>') ++at;
+  for (;;) {
+    while (at < text.size() && IsSpace(text[at])) ++at;
+    if (at >= text.size() || text[at] == '/' || text[at] == '>') return;
+    const std::size_t name = at;
+    const std::size_t open = text.find_first_of("\"'", at);
+    if (open == std::string::npos) return;
+    const std::size_t close = text.find(text[open], open + 1);
+    if (close == std::string::npos) return;
+    places.push_back({name, open + 1, close});
+    at = close + 1;
+  }
+}
+
+// Decoding without an observer: every report compiles to nothing.
 struct Quiet {
-  Quiet(RkDecodeObserver*, const char*) {}
-  void Element(const RkMessageBase&, const RkMessageBase*, unsigned, pugi::xml_node) {}
-  void Attribute(const RkMessageBase&, unsigned, pugi::xml_attribute) {}
-  void Skipped(const RkMessageBase&, Ignored, const char*, const char*) {}
+  static constexpr bool kHears = false;
+  explicit Quiet(RkDecodeObserver*) {}
+  void Element(const RkMessageBase&, const RkMessageBase*, unsigned, std::size_t) {}
+  void Attribute(const RkMessageBase&, unsigned, std::size_t) {}
+  void Skipped(const RkMessageBase&, Ignored, const char*, std::size_t) {}
 };
 
-// Decoding for an RkDecodeObserver. `base` is the start of the parser's copy of
-// the text, which node names and values point into.
+// Decoding for an RkDecodeObserver.
 struct Reporting {
-  Reporting(RkDecodeObserver* to, const char* start) : observer(*to), base(start) {}
+  static constexpr bool kHears = true;
+  explicit Reporting(RkDecodeObserver* to) : observer(*to) {}
   RkDecodeObserver& observer;
-  const char* base;
-  std::size_t Offset(const char* at) const { return static_cast<std::size_t>(at - base); }
-  void Element(const RkMessageBase& message, const RkMessageBase* parent, unsigned field,
-               pugi::xml_node node) {
-    observer.element(message, parent, field, Offset(node.name()) - 1);
+  void Element(const RkMessageBase& message, const RkMessageBase* parent, unsigned field, std::size_t at) {
+    observer.element(message, parent, field, at);
   }
-  void Attribute(const RkMessageBase& message, unsigned field, pugi::xml_attribute attribute) {
-    observer.attribute(message, field, Offset(attribute.name()));
+  void Attribute(const RkMessageBase& message, unsigned field, std::size_t at) {
+    observer.attribute(message, field, at);
   }
-  void Skipped(const RkMessageBase& owner, Ignored kind, const char* name, const char* at) {
-    observer.ignored(owner, kind, name, Offset(at) - (kind == Ignored::Element ? 1 : 0));
+  void Skipped(const RkMessageBase& owner, Ignored kind, const char* name, std::size_t at) {
+    observer.ignored(owner, kind, name, at);
   }
 };
 
-// Fills the messages of one document from its parsed elements. New storage
-// comes from the document's arena. Each step returns false where it refuses
-// the document, with the reason in failure().
+// Fills the messages of one document from the parser's reports. New storage
+// comes from the document's arena. After the first refusal it fills nothing
+// more, but lets the parser read on: a document that is not well-formed is
+// refused as such, whatever came before. An entity declaration stops the
+// parser at once, before anything could expand it.
 template <class Observer>
 class Decoder {
  public:
-  // `base` is the start of the parser's copy of the text, which node names and
-  // values point into.
-  Decoder(rk_detail::Arena& arena, const char* base, Observer observer)
-      : arena_(arena), base_(base), observer_(observer) {
+  Decoder(const std::string& text, XML_Parser parser, Observer observer)
+      : text_(text), parser_(parser), observer_(observer) {
     children_.reserve(256);
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &Decoder::OnStart, &Decoder::OnEnd);
+    XML_SetEntityDeclHandler(parser_, &Decoder::OnEntityDeclaration);
+    XML_SetSkippedEntityHandler(parser_, &Decoder::OnSkippedEntity);
+    XML_SetStartDoctypeDeclHandler(parser_, &Decoder::OnDocType);
+    XML_SetXmlDeclHandler(parser_, &Decoder::OnXmlDeclaration);
+    if constexpr (Observer::kHears) {
+      XML_SetCharacterDataHandler(parser_, &Decoder::OnText);
+      XML_SetCommentHandler(parser_, &Decoder::OnComment);
+      XML_SetProcessingInstructionHandler(parser_, &Decoder::OnInstruction);
+      XML_SetCdataSectionHandler(parser_, &Decoder::OnCData, &Decoder::OnCData);
+    }
   }
 
-  // Fills `message` from `node`, which lies at `depth` (the root is 1).
-  bool Decode(pugi::xml_node node, RkMessageBase& message, int depth) {
-    return DecodeAttributes(node, message) && DecodeChildren(node, message, depth);
+  // Passes on what a handler threw, once the parser has stopped.
+  void Rethrow() const {
+    if (thrown_) std::rethrow_exception(thrown_);
   }
-
+  // The refusal that stopped the parser, or the first one it read past.
+  bool refused() const { return refused_; }
   const Failure& failure() const { return failure_; }
+  const std::string& rootName() const { return rootName_; }
+  RkMessageBase* Release() { return root_.release(); }
 
  private:
-  struct Child {
-    pugi::xml_node node;
-    std::uint8_t field;
+  struct Open {
+    RkMessageBase* message;  // null inside an element no field takes, or after a refusal
+    std::size_t children;    // where its list items start in children_
   };
-  static constexpr std::uint8_t kUnknown = 0xFF;
+  struct ListItem {
+    RkMessageBase* message;
+    unsigned field;
+  };
 
-  std::size_t Offset(const char* at) const { return static_cast<std::size_t>(at - base_); }
-  // An element's place is its '<', just before its name.
-  std::size_t Offset(pugi::xml_node element) const { return Offset(element.name()) - 1; }
+  // Each handler runs through Guard: nothing may be thrown through the parser.
+  template <class Work>
+  static void Guard(void* self, Work&& work) {
+    auto& decoder = *static_cast<Decoder*>(self);
+    if (decoder.stopped_) return;  // the parser may report a little after being stopped
+    try {
+      work(decoder);
+    } catch (...) {
+      decoder.thrown_ = std::current_exception();
+      decoder.Stop();
+    }
+  }
 
-  bool Fail(RkDecodeStatus code, std::size_t offset, std::string message) {
+  static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+    Guard(self, [&](Decoder& decoder) { decoder.Start(name, attributes); });
+  }
+  static void XMLCALL OnEnd(void* self, const XML_Char*) {
+    Guard(self, [](Decoder& decoder) { decoder.End(); });
+  }
+  static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
+    Guard(self, [&](Decoder& decoder) { decoder.Text(text, static_cast<std::size_t>(length)); });
+  }
+  static void XMLCALL OnComment(void* self, const XML_Char*) {
+    Guard(self, [](Decoder& decoder) { decoder.text_open_ = false; });
+  }
+  static void XMLCALL OnInstruction(void* self, const XML_Char*, const XML_Char*) {
+    Guard(self, [](Decoder& decoder) { decoder.text_open_ = false; });
+  }
+  static void XMLCALL OnCData(void* self) {
+    Guard(self, [](Decoder& decoder) { decoder.text_open_ = false; });
+  }
+  static void XMLCALL OnDocType(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    Guard(self, [](Decoder& decoder) { decoder.doctype_ = true; });
+  }
+  static void XMLCALL OnEntityDeclaration(void* self, const XML_Char* name, int parameter, const XML_Char*,
+                                          int, const XML_Char*, const XML_Char*, const XML_Char*,
+                                          const XML_Char*) {
+    Guard(self, [&](Decoder& decoder) { decoder.EntityDeclaration(name, parameter != 0); });
+  }
+  static void XMLCALL OnSkippedEntity(void* self, const XML_Char* name, int parameter) {
+    Guard(self, [&](Decoder& decoder) {
+      decoder.Refuse(RkDecodeStatus::DtdEntity, decoder.Offset(),
+                     std::string("reference '") + (parameter ? "%" : "&") + name +
+                         ";' to an entity that only an unread part of the document type could declare; "
+                         "entities are never expanded");
+    });
+  }
+  static void XMLCALL OnXmlDeclaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
+    Guard(self, [&](Decoder& decoder) { decoder.XmlDeclaration(encoding); });
+  }
+
+  std::size_t Offset() const {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    return at < 0 ? 0 : static_cast<std::size_t>(at);
+  }
+
+  void Stop() {
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  // Records the first refusal; what follows is read, but no longer filled in.
+  void Refuse(RkDecodeStatus code, std::size_t offset, std::string message) {
+    building_ = false;
+    if (refused_) return;
+    refused_ = true;
     failure_.code = code;
     failure_.offset = offset;
     failure_.message = std::move(message);
-    return false;
-  }
-  // A fault inside the value or text that starts at `start`.
-  bool Fail(const char* start, const TextFault& fault) {
-    failure_.mark = *fault.at;
-    failure_.nth = static_cast<std::size_t>(std::count(start, fault.at, failure_.mark));
-    return Fail(fault.code, Offset(start), fault.message);
   }
 
-  bool TooDeep(pugi::xml_node element) {
-    return Fail(RkDecodeStatus::TooDeep, Offset(element),
-                "elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  void EntityDeclaration(const char* name, bool parameter) {
+    const std::size_t at = text_.rfind("<!ENTITY", Offset());
+    Refuse(RkDecodeStatus::DtdEntity, at == std::string::npos ? Offset() : at,
+           std::string("the document type declares entity '") + (parameter ? "%" : "") + name +
+               "'; entities are never expanded, so a document that declares one is not read");
+    Stop();
   }
 
-  // Checks the references (and, in an attribute, the absence of '<') of a value
-  // or text that is not stored.
-  bool Check(const char* text, bool attribute) {
-    std::size_t length;
-    TextFault fault;
-    return rk_detail::DecodeReferences(text, attribute, nullptr, length, fault) || Fail(text, fault);
+  // Text handed over with a UTF-8 mark is UTF-8: a declaration of any other
+  // encoding contradicts it.
+  void XmlDeclaration(const char* encoding) {
+    if (encoding == nullptr || text_.compare(0, 3, "\xEF\xBB\xBF") != 0) return;
+    if (strcasecmp(encoding, "UTF-8") == 0) return;
+    const std::size_t at = text_.find(encoding);
+    Refuse(RkDecodeStatus::Malformed, at == std::string::npos ? 0 : at,
+           "the text starts with a UTF-8 byte-order mark, but its XML declaration names encoding " +
+               Quote(encoding));
+    Stop();
   }
 
-  // `value` with its references decoded into `out`, which has room for it.
-  bool Unescape(const char* value, char* out, std::size_t& length) {
-    TextFault fault;
-    return rk_detail::DecodeReferences(value, true, out, length, fault) || Fail(value, fault);
-  }
-
-  // A text attribute's value in the arena; `plain` bytes of it need no decoding.
-  char* Text(const char* value, std::size_t plain) {
-    if (value[plain] == '\0') {
-      char* copy = static_cast<char*>(arena_.Allocate(plain + 1));
-      std::memcpy(copy, value, plain + 1);
-      return copy;
+  void Start(const char* name, const char** attributes) {
+    const std::size_t tag = Offset();
+    text_open_ = false;
+    if (open_.empty() && rootName_.empty()) rootName_ = name;
+    RkMessageBase* message = nullptr;
+    if (building_) {
+      if (open_.size() + 1 > kMaxDepth) {
+        Refuse(RkDecodeStatus::TooDeep, tag, "elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+      } else if (open_.empty()) {
+        message = Root(name, tag);
+      } else if (RkMessageBase* parent = open_.back().message) {
+        message = Child(*parent, name, tag);
+      }
     }
-    const std::size_t size = plain + std::strlen(value + plain);
-    char* copy = static_cast<char*>(arena_.Allocate(size + 1));
-    std::size_t length;
-    if (!Unescape(value, copy, length)) return nullptr;
-    copy[length] = '\0';
-    return copy;
+    // References that the parser drops: to entities only an unread part of
+    // the document type could declare.
+    if (doctype_ && !refused_) CheckAttributeReferences(tag);
+    open_.push_back({message, children_.size()});
+    if (message != nullptr && building_) DecodeAttributes(*message, name, attributes, tag);
   }
 
-  // An integer or enumeration attribute that did not read as one as it stands:
-  // with its references decoded it may, otherwise the refusal says why.
-  bool NumberWithReferences(const RkFieldInfo& field, pugi::xml_node node, const char* value,
-                            std::int64_t& number) {
-    std::string_view text(value);
-    if (text.find_first_of("&<") != std::string_view::npos) {
-      scratch_.resize(text.size());
-      std::size_t length;
-      if (!Unescape(value, scratch_.data(), length)) return false;
-      scratch_.resize(length);
-      text = scratch_;
-      if (ParseNumber(field, text, number)) return true;
+  RkMessageBase* Root(const char* name, std::size_t tag) {
+    const RkClassInfo* info = RkFindClass(name);
+    if (info == nullptr) {
+      std::vector<std::string_view> names;
+      for (const RkClassInfo* known : RkMessageClasses()) names.push_back(known->rootName);
+      Refuse(RkDecodeStatus::UnknownRootElement, tag,
+             "unknown root element " + Quote(name) + Suggestion(name, names, "root elements"));
+      return nullptr;
     }
+    root_.reset(info->create());
+    auto* arena = new rk_detail::Arena(
+        std::clamp<std::size_t>(text_.size(), 4096, rk_detail::Arena::kLargestBlock));
+    Access::GiveArena(*root_, arena);
+    arena_ = arena;
+    observer_.Element(*root_, nullptr, 0, tag);
+    return root_.get();
+  }
+
+  RkMessageBase* Child(RkMessageBase& parent, const char* name, std::size_t tag) {
+    const RkClassInfo& info = parent.classInfo();
+    const int found = FindField(info, name, true);
+    if (found < 0) {
+      // Unknown elements are ignored, with everything in them.
+      observer_.Skipped(parent, Ignored::Element, name, tag);
+      return nullptr;
+    }
+    const auto field = static_cast<unsigned>(found);
+    RkMessageBase* child = Access::CreateIn(*arena_, info.fields[field].messageInfo());
+    if (info.fields[field].kind == RkFieldKind::List) {
+      children_.push_back({child, field});  // the list is made when the parent closes
+    } else {
+      Access::Free(parent, field);  // a repeated single child: the last one stands
+      Access::SlotAt(parent, field).child = child;
+      Access::MarkSet(parent, field);
+    }
+    observer_.Element(*child, &parent, field, tag);
+    return child;
+  }
+
+  // The place of the attribute at `index` of the tag at `tag` (its name, or
+  // its value); an attribute that the document type supplies has the tag's.
+  std::size_t AttributeAt(std::size_t tag, std::size_t index, bool name) {
+    if (places_tag_ != tag) {
+      AttributePlaces(text_, tag, places_);
+      places_tag_ = tag;
+    }
+    if (index >= places_.size()) return tag;
+    return name ? places_[index].name : places_[index].value;
+  }
+
+  void DecodeAttributes(RkMessageBase& message, const char* element, const char** attributes, std::size_t tag) {
+    const RkClassInfo& info = message.classInfo();
+    for (std::size_t i = 0; attributes[2 * i] != nullptr; ++i) {
+      const char* name = attributes[2 * i];
+      const char* value = attributes[2 * i + 1];
+      const int found = FindField(info, name, false);
+      if (found < 0) {  // attributes of no field are ignored
+        if constexpr (Observer::kHears) observer_.Skipped(message, Ignored::Attribute, name, AttributeAt(tag, i, true));
+        continue;
+      }
+      const auto index = static_cast<unsigned>(found);
+      const RkFieldInfo& field = info.fields[index];
+      if (field.kind == RkFieldKind::Text) {
+        const std::size_t size = std::strlen(value) + 1;
+        char* copy = static_cast<char*>(arena_->Allocate(size));
+        std::memcpy(copy, value, size);
+        Access::SlotAt(message, index).text = copy;
+      } else {
+        std::int64_t number = 0;
+        if (!ParseNumber(field, value, number)) {
+          BadNumber(field, element, value, AttributeAt(tag, i, false));
+          return;
+        }
+        Access::SlotAt(message, index).number = number;
+      }
+      Access::MarkSet(message, index);
+      if constexpr (Observer::kHears) observer_.Attribute(message, index, AttributeAt(tag, i, true));
+    }
+  }
+
+  void BadNumber(const RkFieldInfo& field, const char* element, std::string_view text, std::size_t at) {
     if (field.kind == RkFieldKind::Int) {
       std::int64_t ignored;
       const bool outOfRange =
           !text.empty() && std::from_chars(text.data(), text.data() + text.size(), ignored).ec ==
                                std::errc::result_out_of_range;
-      return Fail(RkDecodeStatus::BadInteger, Offset(value),
-                  std::string("integer attribute '") + field.name + "' is '" +
-                      Excerpt(text.data(), text.size()) +
-                      (outOfRange ? "', beyond the 64-bit range" : "', not a decimal number"));
+      Refuse(RkDecodeStatus::BadInteger, at,
+             std::string("integer attribute '") + field.name + "' is '" + Excerpt(text.data(), text.size()) +
+                 (outOfRange ? "', beyond the 64-bit range" : "', not a decimal number"));
+      return;
     }
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < field.enumInfo->count; ++i) names.push_back(field.enumInfo->values[i].name);
-    return Fail(RkDecodeStatus::UnknownValue, Offset(value),
-                "unknown value '" + Excerpt(text.data(), text.size()) + "' for '" + field.name +
-                    "' of '" + node.name() + "'" + Suggestion(text, names, "values"));
+    Refuse(RkDecodeStatus::UnknownValue, at,
+           "unknown value '" + Excerpt(text.data(), text.size()) + "' for '" + field.name + "' of '" + element +
+               "'" + Suggestion(text, names, "values"));
   }
 
-  static bool ParseNumber(const RkFieldInfo& field, std::string_view text, std::int64_t& number) {
-    return field.kind == RkFieldKind::Int ? rk_detail::ParseInt64(text, number)
-                                          : field.enumInfo->ValueOf(text, number);
-  }
-
-  bool Duplicate(pugi::xml_node node, pugi::xml_attribute attribute) {
-    return Fail(RkDecodeStatus::DuplicateAttribute, Offset(attribute.name()),
-                "attribute " + Quote(attribute.name()) + " appears twice on '" + node.name() + "'");
-  }
-
-  // False, naming the later one, when two of the attributes share a name. A few
-  // are compared pairwise; many are sorted by name first, so the check stays
-  // n log n however many an element carries.
-  bool Distinct(pugi::xml_node node, std::vector<pugi::xml_attribute>& attributes) {
-    const auto byName = [](pugi::xml_attribute a, pugi::xml_attribute b) {
-      return std::strcmp(a.name(), b.name()) < 0;
-    };
-    if (attributes.size() <= 8) {
-      for (std::size_t i = 1; i < attributes.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-          if (std::strcmp(attributes[i].name(), attributes[j].name()) == 0) {
-            return Duplicate(node, attributes[i]);
-          }
-        }
+  // The parser leaves out a reference in a value to an entity it has not
+  // read; the decoder refuses it instead.
+  void CheckAttributeReferences(std::size_t tag) {
+    AttributePlaces(text_, tag, places_);
+    places_tag_ = tag;
+    for (const AttributePlace& place : places_) {
+      for (std::size_t at = text_.find('&', place.value); at < place.end; at = text_.find('&', at + 1)) {
+        if (text_[at + 1] == '#') continue;
+        const std::size_t end = std::min(text_.find(';', at), place.end);
+        const std::string_view name(text_.data() + at + 1, end - at - 1);
+        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+        Refuse(RkDecodeStatus::DtdEntity, at,
+               "reference '&" + Excerpt(name.data(), name.size()) +
+                   ";' to an entity that only an unread part of the document type could declare; "
+                   "entities are never expanded");
+        return;
       }
-      return true;
     }
-    std::stable_sort(attributes.begin(), attributes.end(), byName);
-    const pugi::xml_attribute* later = nullptr;
-    for (std::size_t i = 1; i < attributes.size(); ++i) {
-      if (byName(attributes[i - 1], attributes[i])) continue;
-      // Equal names keep document order when sorted stably: the second is later.
-      if (!later || attributes[i].name() < later->name()) later = &attributes[i];
-    }
-    return !later || Duplicate(node, *later);
   }
 
-  bool DecodeAttributes(pugi::xml_node node, RkMessageBase& message) {
+  void End() {
+    text_open_ = false;
+    const Open closing = open_.back();
+    open_.pop_back();
+    if (closing.message != nullptr && building_) MakeLists(*closing.message, closing.children);
+    children_.resize(std::min(children_.size(), closing.children));
+  }
+
+  // The lists of `message` from its child elements (those from `first` on in
+  // children_), each allocated once at its final size.
+  void MakeLists(RkMessageBase& message, std::size_t first) {
+    if (children_.size() == first) return;
     const RkClassInfo& info = message.classInfo();
-    unknown_.clear();
-    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
-         attribute = attribute.next_attribute()) {
-      const char* name = attribute.name();
-      const char* value = attribute.value();
-      const int found = FindField(info, name, false);
-      if (found < 0) {  // attributes of no field are ignored, once they are well-formed
-        observer_.Skipped(message, Ignored::Attribute, name, name);
-        if (!Check(value, true)) return false;
-        unknown_.push_back(attribute);
-        continue;
-      }
-      const unsigned index = static_cast<unsigned>(found);
-      if (Access::IsSet(message, index)) return Duplicate(node, attribute);
-      const RkFieldInfo& field = info.fields[index];
-      if (field.kind == RkFieldKind::Text) {
-        // What needs decoding or refusing starts at the first '&' or '<'.
-        char* text = Text(value, std::strcspn(value, "&<"));
-        if (!text) return false;
-        Access::SlotAt(message, index).text = text;
-      } else {
-        // No number or value name holds '&' or '<': those are looked for only
-        // when the value does not read as it stands.
-        std::int64_t number = 0;
-        if (!ParseNumber(field, value, number) && !NumberWithReferences(field, node, value, number)) {
-          return false;
-        }
-        Access::SlotAt(message, index).number = number;
-      }
-      Access::MarkSet(message, index);
-      observer_.Attribute(message, index, attribute);
-    }
-    return unknown_.size() < 2 || Distinct(node, unknown_);
-  }
-
-  bool DecodeChildren(pugi::xml_node node, RkMessageBase& message, int depth) {
-    const RkClassInfo& info = message.classInfo();
-    // First pass: which field each child element fills, and how long each
-    // list gets, so every list is allocated once at its final size.
-    const std::size_t first = children_.size();
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) {
-        if (!IsText(child)) continue;  // comments and processing instructions
-        observer_.Skipped(message, Ignored::Text, "", child.value());
-        if (child.type() == pugi::node_pcdata && !Check(child.value(), false)) return false;
-        continue;
-      }
-      if (depth + 1 > kMaxDepth) return TooDeep(child);
-      const int found = FindField(info, child.name(), true);
-      children_.push_back({child, found < 0 ? kUnknown : static_cast<std::uint8_t>(found)});
-    }
-    if (children_.size() == first) return true;  // a leaf
     std::uint32_t counts[32];
     std::fill_n(counts, info.fieldCount, 0u);
-    for (std::size_t next = first; next < children_.size(); ++next) {
-      if (children_[next].field != kUnknown) ++counts[children_[next].field];
-    }
+    for (std::size_t next = first; next < children_.size(); ++next) ++counts[children_[next].field];
     for (unsigned i = 0; i < info.fieldCount; ++i) {
-      if (counts[i] == 0 || info.fields[i].kind != RkFieldKind::List) continue;
-      void* memory = arena_.Allocate(sizeof(rk_detail::ListRep) + counts[i] * sizeof(RkMessageBase*));
+      if (counts[i] == 0) continue;
+      void* memory = arena_->Allocate(sizeof(rk_detail::ListRep) + counts[i] * sizeof(RkMessageBase*));
       Access::SlotAt(message, i).list = new (memory) rk_detail::ListRep{0, counts[i]};
       Access::MarkSet(message, i);
     }
-
     for (std::size_t next = first; next < children_.size(); ++next) {
-      const auto [child, field] = children_[next];
-      if (field == kUnknown) {
-        // Unknown elements are ignored, but must be well-formed and count
-        // against the depth limit.
-        observer_.Skipped(message, Ignored::Element, child.name(), child.name());
-        if (!CheckIgnored(child, depth + 1)) return false;
-        continue;
-      }
-      RkMessageBase* target = Access::CreateIn(arena_, info.fields[field].messageInfo());
-      rk_detail::Slot& slot = Access::SlotAt(message, field);
-      if (info.fields[field].kind == RkFieldKind::List) {
-        slot.list->items()[slot.list->size++] = target;
-      } else {
-        Access::Free(message, field);  // a repeated single child: the last one stands
-        slot.child = target;
-        Access::MarkSet(message, field);
-      }
-      observer_.Element(*target, &message, field, child);
-      if (!Decode(child, *target, depth + 1)) return false;
-    }
-    children_.resize(first);
-    return true;
-  }
-
-  // The attributes of an ignored element: well-formed values, distinct names.
-  bool CheckAttributes(pugi::xml_node element) {
-    unknown_.clear();
-    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
-         attribute = attribute.next_attribute()) {
-      if (!Check(attribute.value(), true)) return false;
-      unknown_.push_back(attribute);
-    }
-    return unknown_.size() < 2 || Distinct(element, unknown_);
-  }
-
-  // Checks the subtree of an ignored element at `top` (itself at `depth`): no
-  // element deeper than the limit, every value and text well-formed. Walks
-  // without recursion: the subtree may be arbitrarily deep.
-  bool CheckIgnored(pugi::xml_node top, int depth) {
-    if (depth > kMaxDepth) return TooDeep(top);
-    pugi::xml_node node = top;
-    for (;;) {
-      if (node.type() == pugi::node_element) {
-        if (!CheckAttributes(node)) return false;
-      } else if (node.type() == pugi::node_pcdata && !Check(node.value(), false)) {
-        return false;
-      }
-      if (pugi::xml_node child = node.first_child()) {
-        if (child.type() == pugi::node_element && depth + 1 > kMaxDepth) return TooDeep(child);
-        ++depth;
-        node = child;
-        continue;
-      }
-      for (;;) {
-        if (node == top) return true;
-        if (pugi::xml_node sibling = node.next_sibling()) {
-          if (sibling.type() == pugi::node_element && depth > kMaxDepth) return TooDeep(sibling);
-          node = sibling;
-          break;
-        }
-        node = node.parent();
-        --depth;
-      }
+      rk_detail::ListRep* list = Access::SlotAt(message, children_[next].field).list;
+      list->items()[list->size++] = children_[next].message;
     }
   }
 
-  rk_detail::Arena& arena_;
-  const char* base_;
+  // Text in an element that a message fills is reported once per stretch
+  // between two pieces of markup, where it holds more than white space.
+  void Text(const char* text, std::size_t length) {
+    if (!building_ || open_.empty() || open_.back().message == nullptr) return;
+    if (!text_open_) {
+      text_open_ = true;
+      text_heard_ = false;
+      text_start_ = Offset();
+    }
+    if (text_heard_ || std::all_of(text, text + length, IsSpace)) return;
+    text_heard_ = true;
+    observer_.Skipped(*open_.back().message, Ignored::Text, "", text_start_);
+  }
+
+  const std::string& text_;
+  XML_Parser parser_;
   Observer observer_;
-  std::vector<Child> children_;             // child elements and their fields, stack-wise
-  std::vector<pugi::xml_attribute> unknown_;  // the ignored attributes of one element
-  std::string scratch_;                     // a number or value name with references decoded
+  std::unique_ptr<RkMessageBase> root_;
+  rk_detail::Arena* arena_ = nullptr;       // owned by root_
+  std::vector<Open> open_;                  // the open elements, root first
+  std::vector<ListItem> children_;             // list items of the open elements, stack-wise
+  std::vector<AttributePlace> places_;      // the attributes of the tag at places_tag_
+  std::size_t places_tag_ = std::string::npos;
+  std::string rootName_;
+  bool building_ = true;
+  bool doctype_ = false;
+  bool text_open_ = false;
+  bool text_heard_ = false;
+  std::size_t text_start_ = 0;
+  bool refused_ = false;
+  bool stopped_ = false;
   Failure failure_;
+  std::exception_ptr thrown_;
 };
 
-// The parser's refusal, in words that name the place and the element at fault.
-Failure ParseFailure(const std::string& text, const pugi::xml_parse_result& parsed) {
-  const auto offset = static_cast<std::size_t>(parsed.offset);
-  const auto malformed = [offset](std::string message) {
-    Failure failure;
-    failure.code = RkDecodeStatus::Malformed;
-    failure.offset = offset;
-    failure.message = std::move(message);
-    return failure;
-  };
-  const char* construct = nullptr;
-  switch (parsed.status) {
-    case pugi::status_end_element_mismatch: return rk_detail::EndTagMismatch(text, offset);
-    case pugi::status_unrecognized_tag: return malformed("'<' that starts no tag");
-    case pugi::status_bad_pcdata: return malformed("malformed text");
-    case pugi::status_bad_pi: construct = "XML declaration or processing instruction"; break;
-    case pugi::status_bad_comment: construct = "comment"; break;
-    case pugi::status_bad_cdata: construct = "CDATA section"; break;
-    case pugi::status_bad_doctype: construct = "document type declaration"; break;
-    case pugi::status_bad_start_element: construct = "start tag"; break;
-    case pugi::status_bad_attribute: construct = "attribute (a name, '=' and a quoted value)"; break;
-    case pugi::status_bad_end_element: construct = "closing tag"; break;
-    default: return malformed(parsed.description());
+// Hands `text` to the parser in pieces: it copies what it is given into a
+// buffer of its own, which then holds a piece (and any token that crosses
+// into the next one) rather than the whole text.
+bool Parse(XML_Parser parser, const std::string& text) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left > kPiece; at += kPiece, left -= kPiece) {
+    if (XML_Parse(parser, at, static_cast<int>(kPiece), XML_FALSE) != XML_STATUS_OK) return false;
   }
-  return rk_detail::BadConstruct(text, offset, construct);
-}
-
-// The root element among the top-level nodes: exactly one, and no text before
-// or after it.
-bool FindRoot(pugi::xml_document& document, pugi::xml_node& root, Failure& failure) {
-  for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-    if (node.type() == pugi::node_element) {
-      if (!root) {
-        root = node;
-        continue;
-      }
-      failure.code = RkDecodeStatus::OutsideRootElement;
-      failure.offset = static_cast<std::size_t>(node.offset_debug()) - 1;
-      failure.message = "a second root element " + Quote(node.name()) + " after " + Quote(root.name());
-      return false;
-    }
-    if (IsText(node)) {
-      failure.code = RkDecodeStatus::OutsideRootElement;
-      failure.offset = static_cast<std::size_t>(node.offset_debug());
-      // The parser keeps leading white space with the text; point at the text.
-      const char* value = node.value();
-      failure.offset += std::strspn(value, " \t\r\n");
-      failure.message = root ? "text after the root element " + Quote(root.name())
-                             : std::string("text before the root element");
-      return false;
-    }
-  }
-  if (root) return true;
-  failure.code = RkDecodeStatus::NoRootElement;
-  failure.message = "the document has no root element";
-  return false;
-}
-
-Failure UnknownRoot(pugi::xml_node root) {
-  std::vector<std::string_view> names;
-  for (const RkClassInfo* info : RkMessageClasses()) names.push_back(info->rootName);
-  Failure failure;
-  failure.code = RkDecodeStatus::UnknownRootElement;
-  failure.offset = static_cast<std::size_t>(root.offset_debug()) - 1;
-  failure.message = "unknown root element " + Quote(root.name()) +
-                    Suggestion(root.name(), names, "root elements");
-  return failure;
+  return XML_Parse(parser, at, static_cast<int>(left), XML_TRUE) == XML_STATUS_OK;
 }
 
 // Observer: Quiet, or Reporting to `observer`.
@@ -449,43 +526,38 @@ RkMessageBase* DecodeText(const std::string& text, RkDecodeObserver* observer, R
   error.line = error.column = 0;
   error.message.clear();
 
-  pugi::xml_document document;
   // The bytes are taken as UTF-8 whatever the declaration says: callers hand
-  // over text they have already converted. No DTD is read, so no entity is
-  // ever expanded.
-  const pugi::xml_parse_result parsed =
-      document.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
-  // Exhausted memory is no property of the document: the caller hears of it.
-  if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
+  // over text they have already converted.
+  Failure notUtf8;
+  if (rk_detail::StartsNotUtf8(text, notUtf8)) {
+    Refuse(text, notUtf8, error);
+    return nullptr;
+  }
+  Parser parser(XML_ParserCreate_MM("UTF-8", &kParserMemory, nullptr));
+  if (!parser) throw std::bad_alloc();
+  Decoder<Observer> decoder(text, parser.get(), Observer(observer));
+  const bool parsed = Parse(parser.get(), text);
+  decoder.Rethrow();
   if (!parsed) {
-    Refuse(text, ParseFailure(text, parsed), error);
+    const XML_Error code = XML_GetErrorCode(parser.get());
+    // Exhausted memory is no property of the document: the caller hears of it.
+    if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+    if (code == XML_ERROR_ABORTED) {
+      Refuse(text, decoder.failure(), error);
+    } else {
+      const XML_Index at = XML_GetCurrentByteIndex(parser.get());
+      Refuse(text,
+             rk_detail::ParserRefusal(text, at < 0 ? 0 : static_cast<std::size_t>(at), FaultOf(code),
+                                      decoder.rootName()),
+             error);
+    }
     return nullptr;
   }
-  pugi::xml_node root;
-  Failure failure;
-  if (!FindRoot(document, root, failure)) {
-    Refuse(text, failure, error);
-    return nullptr;
-  }
-  const RkClassInfo* info = RkFindClass(root.name());
-  if (!info) {
-    Refuse(text, UnknownRoot(root), error);
-    return nullptr;
-  }
-
-  const char* base = root.name() - root.offset_debug();
-  Observer report(observer, base);
-  std::unique_ptr<RkMessageBase> message(info->create());
-  auto* arena = new rk_detail::Arena(
-      std::clamp<std::size_t>(text.size(), 4096, rk_detail::Arena::kLargestBlock));
-  Access::GiveArena(*message, arena);
-  Decoder<Observer> decoder(*arena, base, report);
-  report.Element(*message, nullptr, 0, root);
-  if (!decoder.Decode(root, *message, 1)) {
+  if (decoder.refused()) {
     Refuse(text, decoder.failure(), error);
     return nullptr;
   }
-  return message.release();
+  return decoder.Release();
 }
 
 }  // namespace

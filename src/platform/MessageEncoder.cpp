@@ -1,5 +1,6 @@
 // The message encoder: XMLEncoder writes a message and its children as XML
-// text that the decoder reads back to an equal message.
+// text that the decoder reads back to an equal message, as long as its texts
+// hold only characters XML allows (as every decoded text does).
 
 #include "MessageStorage.h"
 

@@ -1,9 +1,8 @@
 #ifndef OXINSTALLCOMMONUTILS_SRC_PLATFORM_XMLREFERENCES_H
 #define OXINSTALLCOMMONUTILS_SRC_PLATFORM_XMLREFERENCES_H
 
-// Character and entity references in attribute values and text: decoded by the
-// codec itself, so that each one is checked and a refusal can say where it is.
-// Internal: not installed.
+// Why a character, a reference or a '<' in a value or text is refused, in
+// words that name it and say what would be valid. Internal: not installed.
 
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
@@ -12,21 +11,24 @@
 
 namespace rk_detail {
 
-/// What is wrong in a value or text, and the character where it starts.
+/// What is wrong in a value or text, and the byte where it starts.
 struct TextFault {
   RkDecodeStatus code = RkDecodeStatus::Ok;
   const char* at = nullptr;
   std::string message;
 };
 
-/// Decodes the references of the zero-terminated `text` into `out`, which has
-/// room for as many bytes as `text` (the decoded text is never longer), and
-/// stores its length in `length`; with `out` null it only checks. False, with
-/// `fault` set, at the first '&' that starts no well-formed reference to an XML
-/// character or one of the five predefined entities, or (when `attribute`) at
-/// a raw '<'. Characters that are not references are copied as they are.
-bool DecodeReferences(const char* text, bool attribute, char* out, std::size_t& length,
-                      TextFault& fault);
+/// The first fault of the value or text from `begin` to `end`: an '&' that
+/// starts no well-formed reference to an XML character or to one of the five
+/// predefined entities, or (when `attribute`) a raw '<'. False when there is
+/// none.
+bool FindReferenceFault(const char* begin, const char* end, bool attribute, TextFault& fault);
+
+/// The fault of the bytes at `at` (before `end`) when they are no UTF-8
+/// character, or a character that XML does not allow (a control character
+/// other than tab, line feed and carriage return, U+FFFE, U+FFFF). False when
+/// they are a character XML allows.
+bool FindCharacterFault(const char* at, const char* end, TextFault& fault);
 
 /// `text` cut to a length fit for a message, with "..." when it was cut.
 std::string Excerpt(const char* text, std::size_t length);

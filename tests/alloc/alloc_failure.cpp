@@ -1,6 +1,6 @@
 // Allocation failure, one allocation at a time: for every N, the N-th
-// allocation (operator new, and pugixml's allocations, which come from malloc
-// through its allocation hook) fails during one decode, one reader construction
+// allocation (operator new, which the XML parser's allocations go through as
+// well) fails during one decode, one reader construction
 // and one query of each kind. Each must then throw std::bad_alloc to its caller
 // (the factory may instead return -1), and nothing else: never an answer other
 // than the one given without failures, never a leak (allocations still live
@@ -15,8 +15,6 @@
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
 #include "support/Layouts.h"
-
-#include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +46,6 @@ void Free(void* memory) {
   --live;
   std::free(memory);
 }
-
-void* PugiAllocate(std::size_t size) { return Allocate(size); }
-void PugiFree(void* memory) { Free(memory); }
 
 }  // namespace
 
@@ -182,8 +177,6 @@ std::string Joined(const std::vector<std::string>& paths) {
 }  // namespace
 
 int main() {
-  pugi::set_memory_management_functions(PugiAllocate, PugiFree);
-
   EveryFailure("decode", [] {
     XMLDecoder decoder;
     std::unique_ptr<RkMessageBase> message(decoder.unSerialize(kLayout, nullptr));
@@ -191,6 +184,16 @@ int main() {
     std::string text;
     XMLEncoder().serialize(message.get(), text, true);
     return text;
+  });
+
+  // A refusal builds its reason after the parser has stopped.
+  EveryFailure("refused decode", [] {
+    XMLDecoder decoder;
+    std::unique_ptr<RkMessageBase> message(decoder.unSerialize(
+        "<UpdatePatches_CacheHierarchy>\n<FolderStruct><Directory></FolderStruct>", nullptr));
+    if (message) return std::string("(decoded)");
+    const RkDecodeError& error = decoder.lastError();
+    return std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
   });
 
   for (int level : {0, 20}) {

@@ -2,8 +2,7 @@
 # invalid sequence becomes U+FFFD (bytes EF BF BD) and the run succeeds.
 set(json_cli_dir ${CMAKE_CURRENT_BINARY_DIR}/cachepath-json)
 # A name holding the bytes of a UTF-16 surrogate (ED A0 80), which are not
-# UTF-8: the decoder keeps raw bytes as they are (a character reference to the
-# surrogate is refused).
+# UTF-8: the decoder refuses the layout, naming the bytes, in JSON mode too.
 string(ASCII 237 160 128 surrogate_bytes)
 file(WRITE ${json_cli_dir}/surrogate.xml
   "<UpdatePatches_CacheHierarchy><FolderStruct><Directory Key=\"MEDIAROOT\">"
@@ -21,7 +20,8 @@ cachepath_case(table_json_separator_not_utf8 out
   table --json --layout dc-new --root /r --separator "\\376")
 cachepath_case(table_json_key_not_utf8 out "\n    \"BUILD_ROOT\": \"/r/OxMedia/11\\.0\\.0/BUILD${fffd}\",\n.*\nrc=0\n$"
   table --json --layout dc-new --root /r --key VERSION=11 --key "BUILD=\\377")
-cachepath_case(table_json_layout_not_utf8 out "\n    \"DVD_ROOT\": \"/r/a${fffd}${fffd}${fffd}b\"\n.*\nrc=0\n$"
+cachepath_case(table_json_layout_not_utf8 err
+  "surrogate\\.xml:1:129: error: bytes ED A0 80 encode U\\+D800, a surrogate code point, not a character.*\nrc=1\n$"
   table --json --layout-file ${json_cli_dir}/surrogate.xml --root /r)
 
 # Control characters in a value are escaped in text output, so that a value

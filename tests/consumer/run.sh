@@ -51,7 +51,7 @@ case $mode in
     ;;
 
   subdirectory)
-    # Only a compiler, CMake, Boost headers and pugixml: the packages that the
+    # Only a compiler, CMake, Boost headers and expat: the packages that the
     # tests, the tool and the benchmarks need are made unfindable.
     build=$scratch/build
     quietly cmake -S "$consumer" -B "$build" -DOXICU_SOURCE_DIR="$source" \

@@ -282,7 +282,8 @@ enum class RkDecodeStatus : std::uint8_t {
   NoRootElement,        ///< no element at all
   OutsideRootElement,   ///< text, or a second element, before or after the root element
   BadReference,         ///< an '&' that starts no well-formed reference
-  InvalidCharacter,     ///< a character reference to no XML character (U+0000, a surrogate, ...)
+  InvalidCharacter,     ///< a character XML does not allow (U+0000, a control character, a
+                        ///< surrogate, ...), written as it is or as a character reference
   UndefinedEntity,      ///< an entity reference other than the five XML predefines
   DuplicateAttribute,   ///< an attribute twice on one element
   LessThanInAttribute,  ///< a raw '<' in an attribute value
@@ -290,6 +291,8 @@ enum class RkDecodeStatus : std::uint8_t {
   UnknownValue,         ///< an enumeration attribute with no value of that name
   BadInteger,           ///< an integer attribute that is no decimal 64-bit number
   TooDeep,              ///< elements nested deeper than XMLDecoder::kMaxDepth
+  DtdEntity,            ///< an entity declared in the document type declaration, or a reference
+                        ///< to one it would have to read: refused, since entities are never expanded
 };
 
 /// The reason of a refusal: what, where (1-based line and column, the column
@@ -305,14 +308,20 @@ struct RkDecodeError {
 class RkDecodeObserver;  // MessageDiagnostics.h
 
 /// Decodes XML text into a message of the class that the root element names.
-/// Refused (null, with the reason in lastError()): malformed XML, including a
-/// character reference to no XML character (control characters other than
-/// U+0000 are admitted, since the encoder writes them as references), an
+/// The text is read as UTF-8, whatever its XML declaration names: callers hand
+/// over text they have converted. Refused (null, with the reason in
+/// lastError()): text that is not well-formed XML 1.0, including bytes that
+/// are not UTF-8, a character XML does not allow (such as a control character
+/// other than tab, line feed and carriage return, raw or as a reference), an
 /// undefined entity, a duplicate attribute, a raw '<' in an attribute value
-/// and text outside the root element; an unknown root element, an enumeration
+/// and text outside the root element; a document type declaration that
+/// declares an entity, or a reference to an entity it would have to read
+/// (entities are never expanded); an unknown root element, an enumeration
 /// value with no such name, an integer attribute that is not a decimal 64-bit
-/// number, elements nested deeper than kMaxDepth. Unknown attributes and
-/// elements are ignored; DTD entities are never expanded.
+/// number, elements nested deeper than kMaxDepth. Where a document is not
+/// well-formed, that is the reason given, whatever else is wrong with it
+/// before; an entity declaration stops the decode at once. Unknown attributes
+/// and elements are ignored. Attribute defaults of the internal subset apply.
 class OXICU_API XMLDecoder {
  public:
   /// Deepest element nesting accepted, root included. Real layouts are about ten
@@ -335,7 +344,11 @@ class OXICU_API XMLDecoder {
 };
 
 /// Encodes a message as XML: scalar fields as attributes in declared order,
-/// then child elements in declared order, lists in list order.
+/// then child elements in declared order, lists in list order. Texts are
+/// written as they are held: control characters other than tab, line feed and
+/// carriage return become character references, which XML 1.0 does not allow,
+/// and bytes that are not UTF-8 stay; a text holding either does not decode
+/// again (no decoded text holds them).
 class OXICU_API XMLEncoder {
  public:
   /// Replaces `out` by the document text of `message`; 0 on success, -1 for a
