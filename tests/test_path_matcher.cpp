@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -299,6 +301,89 @@ TEST(PathMatcher, PathologicalFormatsCostLinearSteps) {
   const auto matches = over.matcher.Match("r/" + std::string(200, '7') + "y");
   ASSERT_THAT(matches, SizeIs(1));
   EXPECT_THAT(matches[0].keys, IsEmpty());
+}
+
+// The promised cost, O(path length * layout size), dimension by dimension:
+// each doubled twice, the others kept, the steps about double, never
+// quadruple (and do grow, so that the dimension is the one measured). The cheap dimensions first, then
+// what once cost the square: a long literal between values, read back from a
+// long component, and many siblings that all match.
+TEST(PathMatcher, StepsGrowInProportionToEachDimension) {
+  auto repeated = [](const std::string& item, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += item;
+    return out;
+  };
+  // Steps of matching `path` under a media root "r" over `body`.
+  auto steps = [](const std::string& body, const std::string& path, std::size_t* found = nullptr) {
+    const Over over(Document("<Directory Key=\"MEDIAROOT\">" + body + "</Directory>"),
+                    KeyMap{{"MEDIAROOT", "r"}});
+    PathMatcher::Cost cost;
+    const std::size_t matches = over.matcher.Match("r/" + path, &cost).size();
+    if (found != nullptr) *found = matches;
+    return cost.steps;
+  };
+  // A name of OSNAME and VERSION around `literal` letters, as in the probe
+  // that once took 92 s, and a component of `length` letters that it reads.
+  auto literalName = [&](std::size_t literal) {
+    return "<Directory Key=\"OSNAME|VERSION\" formatString=\"%s" + std::string(literal, 'a') + "%s\"/>";
+  };
+  struct Dimension {
+    const char* name;
+    std::function<std::uint64_t(std::size_t)> steps;  // at a size
+    std::size_t first;                                   // doubled twice
+  };
+  const Dimension dimensions[] = {
+      {"component length, long literal",
+       [&](std::size_t n) { return steps(literalName(100), std::string(n, 'a') + "7"); }, 800},
+      {"literal length, long component",
+       [&](std::size_t n) { return steps(literalName(n), std::string(2000, 'a') + "7"); }, 300},
+      {"adjacent values",
+       [&](std::size_t n) {
+         return steps("<Directory Key=\"" + repeated("VERSION|", n - 1) + "BUILD\" formatString=\"" +
+                          repeated("%s", n) + "y\"/>",
+                      std::string(500, '7') + "y");
+       },
+       8},
+      {"siblings that all match",
+       [&](std::size_t n) { return steps(repeated("<Directory Key=\"OSNAME\" formatString=\"x%s\"/>", n), "xabc"); },
+       500},
+      {"depth and components",
+       [&](std::size_t n) {
+         return steps(repeated("<Directory Key=\"VERSION\" formatString=\"v%s\">", n) +
+                          repeated("</Directory>", n),
+                      repeated("v11/", n - 1) + "v11");
+       },
+       40},
+  };
+  for (const Dimension& dimension : dimensions) {
+    SCOPED_TRACE(dimension.name);
+    std::uint64_t before = dimension.steps(dimension.first);
+    for (std::size_t size = 2 * dimension.first; size <= 4 * dimension.first; size *= 2) {
+      const std::uint64_t now = dimension.steps(size);
+      // A fixed part of the work (the first characters of a literal, read
+      // while its states fill up) leaves room above twice, far below four.
+      EXPECT_LE(now, 2 * before + before / 4) << "at " << size << ": " << before << " then " << now;
+      EXPECT_GE(now, before + before / 2) << "at " << size << ": " << before << " then " << now;
+      before = now;
+    }
+  }
+
+  // A component longer than any name of the element is refused at once,
+  // however long; one at the bound is read.
+  const std::string name = literalName(100);  // at least 102 bytes, at most 4096
+  std::size_t found = 0;
+  const std::uint64_t refused = steps(name, std::string(4096 - 1, 'a') + "77", &found);
+  EXPECT_EQ(found, 0u);
+  EXPECT_EQ(steps(name, std::string(100000, 'a') + "7", &found), refused);
+  EXPECT_EQ(found, 0u);
+  EXPECT_LT(refused, 100u);
+  EXPECT_GT(steps(name, std::string(4096 - 1, 'a') + "7", &found), 4096u);
+  EXPECT_EQ(found, 1u);
+  // The probe itself: a 10,000-letter literal is never read back, and a
+  // 100,000-byte component costs nothing to refuse.
+  EXPECT_LT(steps(literalName(10000), std::string(100000, 'a') + "7", &found), 100u);
+  EXPECT_EQ(found, 0u);
 }
 
 TEST(PathMatcher, ImpliedVersionNeedsAServicePackWrittenAsAVersionWritesIt) {

@@ -65,11 +65,12 @@ Alternative Literal(std::string_view text, std::string_view separator) {
 
 // Pieces whose values are query keys (`keyOf` maps a value number to its query
 // key, or -1 when the value is fixed, `fixed` giving its text), cut into one
-// pattern per component.
+// pattern per component. The name is a filled-in format, so no longer than
+// the reader lets one be: each component is bounded by what the rest of the
+// name leaves, and false means even the shortest name would be too long.
 template <class KeyOf, class Fixed>
-Alternative FromPieces(const std::vector<detail::NamePiece>& pieces, std::string_view separator,
-                       KeyOf keyOf, Fixed fixed) {
-  Alternative alternative;
+bool FromPieces(const std::vector<detail::NamePiece>& pieces, std::string_view separator,
+                KeyOf keyOf, Fixed fixed, Alternative& alternative) {
   std::vector<detail::NamePiece> current;
   std::vector<int> currentKeys;
   auto endPart = [&] {
@@ -100,7 +101,19 @@ Alternative FromPieces(const std::vector<detail::NamePiece>& pieces, std::string
     alternative.readsValues = true;
   }
   endPart();
-  return alternative;
+  std::size_t shortest = (alternative.parts.size() - 1) * separator.size();
+  for (const detail::NamePattern& part : alternative.parts) shortest += part.MinLength();
+  if (shortest > detail::kMaxRenderedLength) return false;
+  for (detail::NamePattern& part : alternative.parts) {
+    part.SetMaxLength(detail::kMaxRenderedLength - (shortest - part.MinLength()));
+  }
+  return true;
+}
+
+// Why FromPieces refused.
+std::string NameTooLong() {
+  return "its name would be longer than " + std::to_string(detail::kMaxRenderedLength) +
+         " bytes whatever the values";
 }
 
 Alternative WholeValue(int key) {
@@ -223,13 +236,19 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
   auto unreadable = [&](std::string reason) {
     this->unreadable.push_back({index, std::move(reason)});
   };
+  // Spelt out rather than kept in tables: a matcher may be built while the
+  // program ends, after any static table would be destroyed.
+  auto placeholder = [&](std::string_view spelling) {
+    Alternative alternative = Literal(spelling, separator);
+    alternative.type = Alternative::Type::kPlaceholder;
+    alternatives.push_back(std::move(alternative));
+  };
   auto placeholders = [&] {
-    static const std::vector<std::string_view> kFile = {"*.*", ""};
-    static const std::vector<std::string_view> kDirectory = {"*"};
-    for (std::string_view spelling : isFile ? kFile : kDirectory) {
-      Alternative placeholder = Literal(spelling, separator);
-      placeholder.type = Alternative::Type::kPlaceholder;
-      alternatives.push_back(std::move(placeholder));
+    if (isFile) {
+      placeholder("*.*");
+      placeholder("");
+    } else {
+      placeholder("*");
     }
   };
   // A fixed name: empty text shows as the placeholder.
@@ -296,26 +315,30 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
       if (anyQueryKey) placeholders();
     } else if (!anyQueryKey) {
       // Every value from the key map: one name.
-      static const std::string kUnset;
+      const std::string unset;
       std::vector<const std::string*> values;
       for (const std::string& key : names) {
         const std::string* value = keyValue(key);
-        values.push_back(value ? value : &kUnset);
+        values.push_back(value ? value : &unset);
       }
       fixedFormat(format, values);
     } else {
       std::vector<detail::NamePiece> pieces;
       std::string reason;
-      if (detail::SplitFormat(format, names.size(), pieces, reason)) {
-        alternatives.push_back(FromPieces(
-            pieces, separator,
-            [&](int value) { return QueryKeyIndex(names[static_cast<std::size_t>(value)]); },
-            [&](int value) {
-              const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);
-              return fixed ? *fixed : std::string();
-            }));
-      } else {
+      Alternative read;
+      if (!detail::SplitFormat(format, names.size(), pieces, reason)) {
         unreadable(reason);
+      } else if (!FromPieces(
+                     pieces, separator,
+                     [&](int value) { return QueryKeyIndex(names[static_cast<std::size_t>(value)]); },
+                     [&](int value) {
+                       const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);
+                       return fixed ? *fixed : std::string();
+                     },
+                     read)) {
+        unreadable(NameTooLong());
+      } else {
+        alternatives.push_back(std::move(read));
       }
       placeholders();  // none set, or a value that renders nothing
     }
@@ -336,11 +359,15 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
       } else {
         std::vector<detail::NamePiece> pieces;
         std::string reason;
-        if (detail::SplitFormat(format, 1, pieces, reason)) {
-          alternatives.push_back(FromPieces(
-              pieces, separator, [key](int) { return key; }, [](int) { return std::string(); }));
-        } else {
+        Alternative read;
+        if (!detail::SplitFormat(format, 1, pieces, reason)) {
           unreadable(reason);
+        } else if (!FromPieces(
+                       pieces, separator, [key](int) { return key; },
+                       [](int) { return std::string(); }, read)) {
+          unreadable(NameTooLong());
+        } else {
+          alternatives.push_back(std::move(read));
         }
       }
       // Set nowhere (a query without a version, a key map without it): the

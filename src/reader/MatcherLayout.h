@@ -84,12 +84,16 @@ struct __attribute__((visibility("hidden"))) PathMatcher::Layout {
   void CompileName(const Item& item, bool isFile, const KeyMap& keys, std::size_t node);
 
   // The walk (PathMatcher.cpp).
+  // Where the ways of a cursor being built stand, to find the one a new way
+  // merges with.
+  class WayIndex;
   void Advance(const Cursor& at, std::string_view name, Kind kind, Cost* cost,
                Cursor& out) const;
-  // `read` is scratch space for the values read, kept by the caller between tries.
+  // `read` is scratch space for the values read, kept by the caller between
+  // tries; `index` finds the ways of `out`.
   void Try(const Cursor::Way& from, std::size_t node, std::size_t alternative, std::size_t part,
            std::string_view name, std::vector<detail::ReadValue>& read, std::uint64_t& steps,
-           Cursor& out) const;
+           Cursor& out, WayIndex& index) const;
   bool Assign(Cursor::Way& way, int key, std::string_view text) const;
   bool FolderStructAdmits(const Cursor::Way& way, int folderStruct) const;
 };

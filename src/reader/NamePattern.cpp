@@ -4,6 +4,8 @@
 
 #include "NamePattern.h"
 
+#include <OxInstallCommonUtils/XmlCacheReader.h>
+
 #include "FormatFill.h"
 
 #include <boost/container/small_vector.hpp>
@@ -109,10 +111,6 @@ class StateSet {
     return std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
   }
   void Clear() { std::fill(words_.begin(), words_.end(), 0); }
-  // Adds the `words_.size()` words at `other`.
-  void Add(const std::uint64_t* other) {
-    for (std::size_t w = 0; w < words_.size(); ++w) words_[w] |= other[w];
-  }
   // Calls visit(state) for each state in the set, in increasing order.
   template <class Visit>
   void ForEach(Visit&& visit) const {
@@ -146,6 +144,13 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
       return false;
     }
     if (*p == '%') ++directives;
+  }
+  // A format the reader refuses whatever the values (its literal text longer
+  // than a name, say) forms no name to read back.
+  std::string error;
+  if (FormatStringValues(format, error) < 0) {
+    reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
+    return false;
   }
   // The long probes render longer than any path element; what they may render
   // is bounded by the directives, and a format that could render more than
@@ -262,45 +267,50 @@ NamePattern::NamePattern(std::vector<NamePiece> pieces) {
       }
     }
   }
-  PrecomputeClosures();
+  IndexEdges();
 }
 
-void NamePattern::PrecomputeClosures() {
+// The edges into each state and the epsilons into each state, for the
+// backward pass: linear in the states, as sets are closed while they grow
+// rather than from tables of every state's closure.
+void NamePattern::IndexEdges() {
   const std::size_t count = states_.size();
   words_ = (count + 63) / 64;
-  closure_.assign(count * words_, 0);
-  coClosure_.assign(count * words_, 0);
-  auto set = [this](std::vector<std::uint64_t>& sets, std::size_t state, std::size_t member) {
-    sets[state * words_ + member / 64] |= std::uint64_t{1} << (member % 64);
-  };
-  // Epsilons lead to later states only, so a state's closure is itself and
-  // the closure of its epsilon's target, known when walking backwards.
-  for (std::size_t s = count; s-- > 0;) {
-    set(closure_, s, s);
-    const int epsilon = states_[s].epsilon;
-    if (epsilon < 0) continue;
-    for (std::size_t w = 0; w < words_; ++w) {
-      closure_[s * words_ + w] |= closure_[static_cast<std::size_t>(epsilon) * words_ + w];
-    }
-  }
-  for (std::size_t s = 0; s < count; ++s) {
-    for (std::size_t t = 0; t < count; ++t) {
-      if ((closure_[s * words_ + t / 64] >> (t % 64)) & 1u) set(coClosure_, t, s);
-    }
-  }
   incomingBegin_.assign(count + 1, 0);
+  epsilonSourcesBegin_.assign(count + 1, 0);
   for (const State& state : states_) {
     for (int e = 0; e < state.edgeCount; ++e) ++incomingBegin_[static_cast<std::size_t>(state.edges[e].target) + 1];
+    if (state.epsilon >= 0) ++epsilonSourcesBegin_[static_cast<std::size_t>(state.epsilon) + 1];
   }
-  for (std::size_t t = 0; t < count; ++t) incomingBegin_[t + 1] += incomingBegin_[t];
+  for (std::size_t t = 0; t < count; ++t) {
+    incomingBegin_[t + 1] += incomingBegin_[t];
+    epsilonSourcesBegin_[t + 1] += epsilonSourcesBegin_[t];
+  }
   incoming_.assign(incomingBegin_.back(), {0, 0});
+  epsilonSources_.assign(epsilonSourcesBegin_.back(), 0);
   std::vector<std::size_t> fill(incomingBegin_.begin(), incomingBegin_.end() - 1);
+  std::vector<std::size_t> fillSources(epsilonSourcesBegin_.begin(), epsilonSourcesBegin_.end() - 1);
   for (std::size_t s = 0; s < count; ++s) {
     for (int e = 0; e < states_[s].edgeCount; ++e) {
       const auto target = static_cast<std::size_t>(states_[s].edges[e].target);
       incoming_[fill[target]++] = {static_cast<int>(s), e};
     }
+    if (states_[s].epsilon >= 0) {
+      epsilonSources_[fillSources[static_cast<std::size_t>(states_[s].epsilon)]++] = static_cast<int>(s);
+    }
   }
+}
+
+std::size_t NamePattern::MinLength() const {
+  std::size_t length = 0;
+  for (const NamePiece& piece : pieces_) {
+    if (piece.value < 0) {
+      length += piece.text.size();
+    } else if (piece.grammar != ValueGrammar::kMinor) {
+      ++length;  // text and numbers take at least one character
+    }
+  }
+  return length;
 }
 
 int NamePattern::AddState() {
@@ -326,6 +336,10 @@ bool NamePattern::Accepts(const Edge& edge, char c) {
 
 bool NamePattern::Read(std::string_view text, std::vector<ReadValue>* values,
                        std::uint64_t& steps) const {
+  if (text.size() > maxLength_) {
+    ++steps;
+    return false;
+  }
   switch (shape_) {
     case Shape::kLiteral: return ReadLiteral(text, steps);
     case Shape::kFramedValue: return ReadFramed(text, values, steps);
@@ -370,15 +384,18 @@ bool NamePattern::ReadFramed(std::string_view text, std::vector<ReadValue>* valu
 // automaton of S states (S is about the pattern's length plus three per value),
 // and a component of n characters is read once forwards and once backwards,
 // each time carrying the set of states that some way of reading has reached.
-// Each position costs at most S states times two edges, so the work is
-// O(n * S) however many ways of reading exist; pieces that a backtracking
-// matcher would retry (adjacent values, optional minors) cost no more than
-// any other state. The forward pass keeps, per position, which boundary
-// states (the points between pieces) were reached; the backward pass, which
-// boundary states can still reach the end. A boundary that is both at a
-// position lies on a complete reading there. A value piece is determined
-// when its two boundaries each lie on complete readings at exactly one
-// position: every reading then gives it the same text.
+// A set is kept closed under epsilons as it grows: a state joins it at most
+// once per position, with what its epsilons reach (forwards) or what reaches
+// it by epsilons (backwards), and the walk stops at a state already in. Each
+// position so costs O(S), the work is O(n * S) however many ways of reading
+// exist, and the memory O(n + S); pieces that a backtracking matcher would
+// retry (adjacent values, optional minors) cost no more than any other state.
+// The forward pass keeps, per position, which boundary states (the points
+// between pieces) were reached; the backward pass, which boundary states can
+// still reach the end. A boundary that is both at a position lies on a
+// complete reading there. A value piece is determined when its two boundaries
+// each lie on complete readings at exactly one position: every reading then
+// gives it the same text.
 bool NamePattern::ReadAutomaton(std::string_view text, std::vector<ReadValue>* values,
                                 std::uint64_t& steps) const {
   const std::size_t n = text.size();
@@ -393,23 +410,31 @@ bool NamePattern::ReadAutomaton(std::string_view text, std::vector<ReadValue>* v
       }
     }
   };
+  // A state and the states its epsilons lead to; a state already in the set
+  // has what follows it in the set already.
+  auto addForward = [&](StateSet& set, int state) {
+    for (int s = state; s >= 0 && !set.Has(static_cast<std::size_t>(s));
+         s = states_[static_cast<std::size_t>(s)].epsilon) {
+      set.Set(static_cast<std::size_t>(s));
+      ++steps;
+    }
+  };
 
   // Two sets, the current one and the next, swapped by pointer.
   StateSet first(words_);
   StateSet second(words_);
   StateSet* current = &first;
   StateSet* next = &second;
-  current->Add(&closure_[static_cast<std::size_t>(boundaries_.front()) * words_]);
+  addForward(*current, boundaries_.front());
   recordForward(*current, 0);
   for (std::size_t i = 0; i < n; ++i) {
     next->Clear();
+    steps += 2 * words_;  // clearing the set and scanning the current one
     current->ForEach([&](std::size_t s) {
       const State& state = states_[s];
       for (int e = 0; e < state.edgeCount; ++e) {
         ++steps;
-        if (Accepts(state.edges[e], text[i])) {
-          next->Add(&closure_[static_cast<std::size_t>(state.edges[e].target) * words_]);
-        }
+        if (Accepts(state.edges[e], text[i])) addForward(*next, state.edges[e].target);
       }
     });
     std::swap(current, next);
@@ -431,17 +456,38 @@ bool NamePattern::ReadAutomaton(std::string_view text, std::vector<ReadValue>* v
       }
     }
   };
+  // A state and the states whose epsilons lead to it, directly or not; a
+  // state already in the set has those in the set already.
+  boost::container::small_vector<int, 16> pending;
+  auto addBackward = [&](StateSet& set, int state) {
+    if (set.Has(static_cast<std::size_t>(state))) return;
+    set.Set(static_cast<std::size_t>(state));
+    ++steps;
+    pending.push_back(state);
+    while (!pending.empty()) {
+      const auto reached = static_cast<std::size_t>(pending.back());
+      pending.pop_back();
+      for (std::size_t k = epsilonSourcesBegin_[reached]; k < epsilonSourcesBegin_[reached + 1]; ++k) {
+        const int source = epsilonSources_[k];
+        if (set.Has(static_cast<std::size_t>(source))) continue;
+        set.Set(static_cast<std::size_t>(source));
+        ++steps;
+        pending.push_back(source);
+      }
+    }
+  };
   current->Clear();
-  current->Add(&coClosure_[static_cast<std::size_t>(boundaries_.back()) * words_]);
+  addBackward(*current, boundaries_.back());
   recordLive(*current, n);
   for (std::size_t i = n; i-- > 0;) {
     next->Clear();
+    steps += 2 * words_;
     current->ForEach([&](std::size_t t) {
       for (std::size_t k = incomingBegin_[t]; k < incomingBegin_[t + 1]; ++k) {
         const auto [source, edge] = incoming_[k];
         ++steps;
         if (Accepts(states_[static_cast<std::size_t>(source)].edges[edge], text[i])) {
-          next->Add(&coClosure_[static_cast<std::size_t>(source) * words_]);
+          addBackward(*next, source);
         }
       }
     });
