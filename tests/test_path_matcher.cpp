@@ -305,9 +305,11 @@ TEST(PathMatcher, PathologicalFormatsCostLinearSteps) {
 
 // The promised cost, O(path length * layout size), dimension by dimension:
 // each doubled twice, the others kept, the steps about double, never
-// quadruple (and do grow, so that the dimension is the one measured). The cheap dimensions first, then
-// what once cost the square: a long literal between values, read back from a
-// long component, and many siblings that all match.
+// quadruple (and, where the work is in that dimension, do grow, so that the
+// dimension is the one measured). What once cost the square: a long literal
+// between values read back from a long component (its text is found once per
+// reading, not stepped through state by state), and many siblings that all
+// match (each way finds the one it merges with through an index).
 TEST(PathMatcher, StepsGrowInProportionToEachDimension) {
   auto repeated = [](const std::string& item, std::size_t count) {
     std::string out;
@@ -332,12 +334,13 @@ TEST(PathMatcher, StepsGrowInProportionToEachDimension) {
     const char* name;
     std::function<std::uint64_t(std::size_t)> steps;  // at a size
     std::size_t first;                                   // doubled twice
+    bool grows = true;                                   // false: about the same
   };
   const Dimension dimensions[] = {
       {"component length, long literal",
        [&](std::size_t n) { return steps(literalName(100), std::string(n, 'a') + "7"); }, 800},
       {"literal length, long component",
-       [&](std::size_t n) { return steps(literalName(n), std::string(2000, 'a') + "7"); }, 300},
+       [&](std::size_t n) { return steps(literalName(n), std::string(2000, 'a') + "7"); }, 300, false},
       {"adjacent values",
        [&](std::size_t n) {
          return steps("<Directory Key=\"" + repeated("VERSION|", n - 1) + "BUILD\" formatString=\"" +
@@ -364,7 +367,9 @@ TEST(PathMatcher, StepsGrowInProportionToEachDimension) {
       // A fixed part of the work (the first characters of a literal, read
       // while its states fill up) leaves room above twice, far below four.
       EXPECT_LE(now, 2 * before + before / 4) << "at " << size << ": " << before << " then " << now;
-      EXPECT_GE(now, before + before / 2) << "at " << size << ": " << before << " then " << now;
+      if (dimension.grows) {
+        EXPECT_GE(now, before + before / 2) << "at " << size << ": " << before << " then " << now;
+      }
       before = now;
     }
   }

@@ -13,7 +13,10 @@
 #include "Tokens.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -401,6 +404,58 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
   }
 }
 
+// The runs of `choice`, swept over the ranges' ends in order: at each end the
+// FolderStructs whose ranges hold the points from there on change, and the
+// first of them is the one chosen.
+void PathMatcher::Layout::IndexRanges() {
+  struct End {
+    ServicePackKey at;
+    bool opens;
+    int index;
+  };
+  std::vector<End> ends;
+  const RkList<const FolderStruct> structures = hierarchy->getlistobject(CacheHierarchy::kFolderStruct);
+  const auto keyOf = [](const UpdatePatches::SPVersion* bound) {
+    const _SPVersion servicePack = PopulateSPVersionFromXML(bound);
+    return ServicePackKey(servicePack.major, servicePack.getMinorNum());
+  };
+  for (std::size_t i = 0; i < structures.size(); ++i) {
+    const auto* from = structures[i].getObjectAccessor(FolderStruct::kValidFrom);
+    const auto* to = structures[i].getObjectAccessor(FolderStruct::kValidTo);
+    const ServicePackKey first = from ? keyOf(from) : ServicePackKey(LLONG_MIN, LLONG_MIN);
+    const int index = static_cast<int>(i);
+    if (to == nullptr) {
+      ends.push_back({first, true, index});
+      continue;
+    }
+    const ServicePackKey last = keyOf(to);
+    if (last < first) continue;  // admits nothing
+    // Minor numbers are whole: the next point after the last one admitted.
+    ends.push_back({first, true, index});
+    ends.push_back({ServicePackKey(last.first, last.second + 1), false, index});
+  }
+  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.at < b.at; });
+  std::set<int> holding;
+  for (std::size_t e = 0; e < ends.size();) {
+    const ServicePackKey at = ends[e].at;
+    for (; e < ends.size() && ends[e].at == at; ++e) {
+      if (ends[e].opens) {
+        holding.insert(ends[e].index);
+      } else {
+        holding.erase(ends[e].index);
+      }
+    }
+    choice.emplace_back(at, holding.empty() ? -1 : *holding.begin());
+  }
+}
+
+int PathMatcher::Layout::ChosenFolderStruct(ServicePackKey servicePack) const {
+  const auto after = std::upper_bound(
+      choice.begin(), choice.end(), servicePack,
+      [](const ServicePackKey& key, const std::pair<ServicePackKey, int>& run) { return key < run.first; });
+  return after == choice.begin() ? -1 : std::prev(after)->second;
+}
+
 PathMatcher::PathMatcher(const CacheHierarchy& hierarchy, const KeyMap& keyMap,
                          std::string separator)
     : layout_(std::make_unique<Layout>()) {
@@ -427,6 +482,7 @@ PathMatcher::PathMatcher(const CacheHierarchy& hierarchy, const KeyMap& keyMap,
     layout.AddDirectory(top.front(), static_cast<int>(i), LayoutElement::kNoParent,
                         "FolderStruct[" + std::to_string(i) + "]/Directory[0]", keys);
   }
+  if (layout.ranged) layout.IndexRanges();
 }
 
 PathMatcher::~PathMatcher() = default;

@@ -74,6 +74,12 @@ struct __attribute__((visibility("hidden"))) PathMatcher::Layout {
   std::vector<std::size_t> roots;
   std::vector<Unreadable> unreadable;
   bool ranged = false;  // some FolderStruct has a ValidFrom or ValidTo
+  // The FolderStruct a reader chooses for each service pack, as
+  // FindFolderStruct chooses it, in runs: from the (major, minor number) of
+  // each entry up to the next one's, the entry's index (-1: none). Built when
+  // ranged, so that a way checks its FolderStruct without a pass over all.
+  using ServicePackKey = std::pair<long long, long long>;
+  std::vector<std::pair<ServicePackKey, int>> choice;
 
   // Compiling (MatcherCompile.cpp).
   void AddDirectory(const UpdatePatches::Folder& folder, int folderStruct, std::size_t parent,
@@ -82,6 +88,8 @@ struct __attribute__((visibility("hidden"))) PathMatcher::Layout {
                   int folderStruct, std::size_t parent, std::string position, const KeyMap& keys);
   template <class Item>
   void CompileName(const Item& item, bool isFile, const KeyMap& keys, std::size_t node);
+  void IndexRanges();
+  int ChosenFolderStruct(ServicePackKey servicePack) const;
 
   // The walk (PathMatcher.cpp).
   // Where the ways of a cursor being built stand, to find the one a new way

@@ -92,7 +92,8 @@ bool PathMatcher::Layout::FolderStructAdmits(const Cursor::Way& way, int folderS
   const int fixedMinor = minorGiven ? MinorNumber(way.value(QueryKey::kSpMinor)) : -1;
   for (int m = 0; m <= 26; ++m) {
     if (minorGiven && m != fixedMinor) continue;
-    if (FindFolderStruct(*hierarchy, _SPVersion(majorNumber, m, 0, 0)) == folderStruct) return true;
+    const int minorNumber = _SPVersion(majorNumber, m, 0, 0).getMinorNum();
+    if (ChosenFolderStruct(ServicePackKey(majorNumber, minorNumber)) == folderStruct) return true;
   }
   return false;
 }

@@ -1,7 +1,7 @@
 // Allocation failure, one allocation at a time: for every N, the N-th
 // allocation (operator new, and pugixml's allocations, which come from malloc
-// through its allocation hook) fails during one decode, one reader construction
-// and one query of each kind. Each must then throw std::bad_alloc to its caller
+// through its allocation hook) fails during one decode, one reader construction,
+// one query of each kind, and one path matcher's construction, match and walk. Each must then throw std::bad_alloc to its caller
 // (the factory may instead return -1), and nothing else: never an answer other
 // than the one given without failures, never a leak (allocations still live
 // afterwards are counted here; LeakSanitizer checks again in sanitizer builds).
@@ -9,6 +9,7 @@
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/PathMatcher.h>
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
@@ -173,6 +174,17 @@ class LogLines {
   std::string text_;
 };
 
+// The matches of a path as text: element, then the key values.
+std::string Described(const std::vector<OxInstallCommonUtils::PathMatch>& matches) {
+  std::string text;
+  for (const auto& match : matches) {
+    text += "[" + match.element->position;
+    for (const auto& [key, value] : match.keys) text += " " + key + "=" + value;
+    text += "]";
+  }
+  return text;
+}
+
 std::string Joined(const std::vector<std::string>& paths) {
   std::string text;
   for (const std::string& path : paths) text += "[" + path + "]";
@@ -259,6 +271,35 @@ int main() {
                                      "%1$5s-%2$s-%3$-9s|%1%"));
     });
     DestroyFolderStructReader(reader);
+  }
+
+  // The way back: compiling the layout (its formats read through the
+  // formatter too), matching paths that read values several ways, and a walk.
+  {
+    using OxInstallCommonUtils::PathMatcher;
+    const auto hierarchy = Decoded();
+    const KeyMap keys = {{"MEDIAROOT", "/r"}};
+    const std::vector<std::string> paths = {
+        "/r/   16-a-1234     |16/11.0.0/SP16a_1234_R5/linux-x8664/version",
+        "/r/   16-a-1234     |16/11.0.0/SP16a_1234_R5/Unix/pkg.xml",
+        "/r/   16-a-1234     |16/*/SP16a_1234_R5/WinX64/BinaryInfo.xml"};
+    EveryFailure("PathMatcher construction and Match", [&] {
+      const PathMatcher matcher(*hierarchy, keys, "/");
+      std::string answer;
+      for (const std::string& path : paths) answer += Described(matcher.Match(path)) + "\n";
+      for (const auto& unreadable : matcher.UnreadableNames()) answer += unreadable.reason + "\n";
+      return answer;
+    });
+    const PathMatcher matcher(*hierarchy, keys, "/");
+    EveryFailure("PathMatcher walk", [&] {
+      PathMatcher::Cursor cursor = matcher.Start("/r/   16-a-1234     |16/11.0.0");
+      PathMatcher::Cursor next;
+      matcher.Step(cursor, "SP16a_1234_R5", PathMatcher::Kind::kDirectory, next);
+      std::string answer = std::to_string(next.ways().size()) + " ways";
+      cursor = matcher.Step(next, "linux-x8664", PathMatcher::Kind::kAny);
+      answer += Described(matcher.Matches(matcher.Step(cursor, "version", PathMatcher::Kind::kFile)));
+      return answer;
+    });
   }
   return 0;
 }

@@ -4,7 +4,8 @@
 // no crash; Match gives what a walk with Start and Step gives, component by
 // component, and a last step to files and one to directories give its file
 // and directory matches; the work stays within its bound, O(path length times
-// layout size). And every path the reader forms for a role maps back to an
+// layout size); a match that gives a service pack lies in the FolderStruct a
+// reader chooses for it. And every path the reader forms for a role maps back to an
 // element of that role with the key values the reader formed it from, unless
 // the layout has a name the matcher says it cannot read back, or a separator
 // of two characters could be cut more than one way.
@@ -79,6 +80,34 @@ std::vector<PathMatch> OfKind(const std::vector<PathMatch>& matches, bool files)
     if (match.element->isFile() == files) kept.push_back(match);
   }
   return kept;
+}
+
+// A match that gives the service pack lies in the FolderStruct a reader
+// chooses for it, where the layout has ranges to choose by.
+void CheckFolderStructs(const UpdatePatches::CacheHierarchy& hierarchy, const std::vector<PathMatch>& matches) {
+  bool ranged = false;
+  for (const UpdatePatches::FolderStruct& structure :
+       hierarchy.getlistobject(UpdatePatches::CacheHierarchy::kFolderStruct)) {
+    ranged = ranged || structure.isSet(UpdatePatches::FolderStruct::kValidFrom) ||
+             structure.isSet(UpdatePatches::FolderStruct::kValidTo);
+  }
+  if (!ranged) return;
+  for (const PathMatch& match : matches) {
+    const auto major = match.keys.find("SPMAJOR");
+    const auto minor = match.keys.find("SPMINOR");
+    if (major == match.keys.end() || minor == match.keys.end()) continue;
+    FullVersion parsed;
+    parsed.SetStr(VF_SPMAJOR, major->second);
+    const char letter = minor->second.empty() ? '\0' : minor->second[0];
+    const int minorNumber = letter >= 'a' && letter <= 'z'   ? letter - 'a' + 1
+                            : letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1
+                                                             : 0;
+    const int chosen = OxInstallCommonUtils::FindFolderStruct(hierarchy, _SPVersion(parsed.Get(VF_SPMAJOR), minorNumber, 0, 0));
+    if (chosen != match.element->folderStruct) {
+      fuzz::Finding(match.element->position + " with SPMAJOR=" + major->second + " SPMINOR=" + minor->second +
+                    ", where a reader chooses FolderStruct " + std::to_string(chosen));
+    }
+  }
 }
 
 // Match against the walk, and the work against its bound.
@@ -190,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const KeyMap keys = {{"MEDIAROOT", separator + "r"}, {"K", "k|%s"}};
   const PathMatcher matcher(*hierarchy, keys, separator);
   CheckWalk(matcher, path, document.size());
+  CheckFolderStructs(*hierarchy, matcher.Match(path));
 
   // The reader's own paths, for its query; where the matcher reads every name.
   if (!matcher.UnreadableNames().empty()) return 0;
