@@ -13,6 +13,7 @@
 #include "Tokens.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -35,23 +36,33 @@ using detail::kQueryKeyNames;
 using detail::QueryKeyIndex;
 using detail::Split;
 
-namespace {
-
-// The alternatives of a filter's checkValue that all of `others` admit too.
-std::vector<std::string> Admitted(const std::string& first,
-                                  const std::vector<const std::string*>& others) {
-  std::vector<std::string> admitted;
-  detail::ForEachToken(first, detail::kListSeparator, [&](std::string_view token) {
-    for (const std::string* other : others) {
-      if (!detail::IsAlternativeOf(token, *other)) return false;
+FilterAlternatives::FilterAlternatives(std::string_view checkValue) {
+  std::unordered_map<std::string_view, bool> seen;
+  detail::ForEachToken(checkValue, detail::kListSeparator, [&](std::string_view token) {
+    if (seen.emplace(token, true).second) {
+      distinct_.push_back(token);
+      byKey_[Key(token)].push_back(token);
     }
-    const bool known = std::any_of(admitted.begin(), admitted.end(),
-                                   [&](const std::string& a) { return a == token; });
-    if (!known) admitted.emplace_back(token);
     return false;
   });
-  return admitted;
 }
+
+std::string FilterAlternatives::Key(std::string_view text) {
+  std::string key(text.substr(0, text.find('\0')));
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+bool FilterAlternatives::Admits(std::string_view value) const {
+  const auto found = byKey_.find(Key(value));
+  if (found == byKey_.end()) return false;
+  // The key settles it but for a locale that folds otherwise than it did when
+  // the key was made: the comparison itself decides.
+  return std::any_of(found->second.begin(), found->second.end(),
+                     [value](std::string_view token) { return detail::IsAlternativeOf(value, token); });
+}
+
+namespace {
 
 void AddLiteral(Alternative& alternative, std::string_view text, std::string_view separator) {
   for (std::string_view part : Split(text, separator)) {
@@ -138,17 +149,35 @@ bool PathMatcher::Layout::AddElement(const Folder* folder, const File* file, int
   // The search never tests the top-level Directory's own filter.
   const char* variable = file ? file->getcstr(File::kVariable) : folder->getcstr(Folder::kVariable);
   const char* checkValue = file ? file->getcstr(File::kcheckValue) : folder->getcstr(Folder::kcheckValue);
-  if (parent != LayoutElement::kNoParent) node.chainFilters = nodes[parent].chainFilters;
+  LayoutElement element;
+  if (parent != LayoutElement::kNoParent) {
+    node.chainFilters = nodes[parent].chainFilters;
+    element.admitted = elements[parent].admitted;
+  }
   if (parent != LayoutElement::kNoParent && variable != nullptr && checkValue != nullptr) {
     // Filters read the query's keys only; one on any other key never passes.
     const int key = QueryKeyIndex(variable);
     if (key < 0) return false;
+    filters.emplace_back(checkValue);
     node.ownFilterKey = key;
-    node.ownFilter = checkValue;
-    node.chainFilters.emplace_back(key, checkValue);
+    node.ownFilter = filters.size() - 1;
+    node.chainFilters.emplace_back(key, node.ownFilter);
+    // What the filters on the way admit: the first filter's alternatives that
+    // every later one admits too. Nothing admitted makes the element unreachable.
+    const FilterAlternatives& own = filters.back();
+    const auto known = element.admitted.find(kQueryKeyNames[key]);
+    std::vector<std::string> admitted;
+    if (known == element.admitted.end()) {
+      admitted.assign(own.Distinct().begin(), own.Distinct().end());
+    } else {
+      for (const std::string& value : known->second) {
+        if (own.Admits(value)) admitted.push_back(value);
+      }
+    }
+    if (admitted.empty()) return false;
+    element.admitted[kQueryKeyNames[key]] = std::move(admitted);
   }
 
-  LayoutElement element;
   element.folderStruct = folderStruct;
   element.directory = folder;
   element.file = file;
@@ -167,25 +196,6 @@ bool PathMatcher::Layout::AddElement(const Folder* folder, const File* file, int
       }
     }
   }
-  // What the filters on the way admit, key by key; nothing admitted makes the
-  // element unreachable.
-  for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
-    const std::string* first = nullptr;
-    std::vector<const std::string*> others;
-    for (const auto& [key, check] : node.chainFilters) {
-      if (key != static_cast<int>(k)) continue;
-      if (first == nullptr) {
-        first = &check;
-      } else {
-        others.push_back(&check);
-      }
-    }
-    if (first == nullptr) continue;
-    std::vector<std::string> admitted = Admitted(*first, others);
-    if (admitted.empty()) return false;
-    element.admitted.emplace(kQueryKeyNames[k], std::move(admitted));
-  }
-
   const std::size_t index = nodes.size();
   nodes.push_back(std::move(node));
   elements.push_back(std::move(element));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,25 @@ struct Alternative {
   std::vector<std::vector<int>> keys;  // per part, the query key of each value piece
 };
 
+// A filter's checkValue with its alternatives hashed: whether a value is one
+// of them (IsAlternativeOf) in time linear in the value rather than in the
+// list. Views into the checkValue, which the hierarchy keeps.
+class FilterAlternatives {
+ public:
+  explicit FilterAlternatives(std::string_view checkValue);
+  bool Admits(std::string_view value) const;
+  /// The alternatives in list order, each text once.
+  const std::vector<std::string_view>& Distinct() const { return distinct_; }
+
+ private:
+  // As the comparison sees a text: up to its first zero byte, each byte
+  // lower-cased as strcasecmp lower-cases it.
+  static std::string Key(std::string_view text);
+
+  std::unordered_map<std::string, std::vector<std::string_view>> byKey_;
+  std::vector<std::string_view> distinct_;
+};
+
 // One element a path can end at (the same index as in `elements`).
 struct Node {
   bool isFile = false;
@@ -60,9 +80,10 @@ struct Node {
   std::vector<Alternative> alternatives;
   std::vector<std::size_t> children;  // Files first, then Directories, in list order
   int ownFilterKey = -1;              // the key of the element's own filter, if any
-  std::string ownFilter;              // its checkValue
-  // Every filter from below the top-level Directory down to here.
-  std::vector<std::pair<int, std::string>> chainFilters;
+  std::size_t ownFilter = 0;          // its checkValue, in Layout::filters
+  // Every filter from below the top-level Directory down to here: its key
+  // and its index in Layout::filters.
+  std::vector<std::pair<int, std::size_t>> chainFilters;
 };
 
 // Internal: hidden, though the class around it is exported.
@@ -73,6 +94,7 @@ struct __attribute__((visibility("hidden"))) PathMatcher::Layout {
   std::vector<Node> nodes;
   std::vector<std::size_t> roots;
   std::vector<Unreadable> unreadable;
+  std::vector<FilterAlternatives> filters;  // one per element with a filter
   bool ranged = false;  // some FolderStruct has a ValidFrom or ValidTo
   // The FolderStruct a reader chooses for each service pack, as
   // FindFolderStruct chooses it, in runs: from the (major, minor number) of

@@ -6,7 +6,6 @@
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
-#include "FilterMatch.h"
 #include "QueryKeys.h"
 
 #include <boost/container/small_vector.hpp>
@@ -107,8 +106,8 @@ bool PathMatcher::Layout::Assign(Cursor::Way& way, int key, std::string_view tex
   way.length_[index] = text.size();
   way.text_.append(text.data(), text.size());
   way.set_ = static_cast<std::uint8_t>(way.set_ | (1u << index));
-  for (const auto& [filterKey, checkValue] : nodes[way.node_].chainFilters) {
-    if (filterKey == key && !detail::IsAlternativeOf(text, checkValue)) return false;
+  for (const auto& [filterKey, filter] : nodes[way.node_].chainFilters) {
+    if (filterKey == key && !filters[filter].Admits(text)) return false;
   }
   if (key == kSpMajorKey || key == kSpMinorKey) {
     return FolderStructAdmits(way, nodes[way.node_].folderStruct);
@@ -141,7 +140,7 @@ void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::si
   next.complete_ = part + 1 == parts;
   if (part == 0 && target.ownFilterKey >= 0) {
     const auto key = static_cast<QueryKey>(target.ownFilterKey);
-    if (next.has(key) && !detail::IsAlternativeOf(next.value(key), target.ownFilter)) return;
+    if (next.has(key) && !filters[target.ownFilter].Admits(next.value(key))) return;
   }
   if (way.readsValues) {
     const std::vector<int>& keys = way.keys[part];

@@ -137,6 +137,18 @@ bool MakeInput(const std::string& dimension, std::size_t n, Input& input) {
     input.matched = "/r/*/version";
     return true;
   }
+  if (dimension == "alternatives") {
+    // Two OS filters of n alternatives each, one inside the other, over a
+    // few files: what each file admits is read from both.
+    std::string names;
+    for (std::size_t i = 0; i < n; ++i) names += (i ? "|os" : "os") + std::to_string(i);
+    names += "|linux-x8664";
+    input.document = Layout("<Directory Name=\"a\" Variable=\"OSNAME\" checkValue=\"" + names + "\">"
+                            "<Directory Name=\"b\" Variable=\"OSNAME\" checkValue=\"" + names + "\">" +
+                            versionFile + Repeat("<File Name=\"other\"/>", 50) + "</Directory></Directory>");
+    input.path = "/r/a/b/version";
+    return true;
+  }
   if (dimension == "folderstructs") {
     // n FolderStructs for service packs from 100 on, one range each, and the
     // last one for the others, the worked version's among them.
@@ -164,7 +176,7 @@ bool MakeInput(const std::string& dimension, std::size_t n, Input& input) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s reader|matcher|lint siblings|depth|literal|folderstructs SIZE\n",
+    std::fprintf(stderr, "usage: %s reader|matcher|lint siblings|depth|literal|alternatives|folderstructs SIZE\n",
                  argv[0]);
     return 2;
   }
