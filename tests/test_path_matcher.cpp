@@ -253,6 +253,37 @@ TEST(PathMatcher, SeparatorsAndRootsThatSpanComponents) {
   }
 }
 
+// A query without a version sets OSNAME alone: a list of keys reads the
+// version keys as empty text, or as their key map values, and still forms a
+// name when another of its keys is set. Found by the matcher's fuzz target.
+TEST(PathMatcher, NamesAQueryWithoutAVersionForms) {
+  const std::string text = Document(R"(
+    <Directory Key="MEDIAROOT"><CacheDirectoryType Type="MEDIA_ROOT"/>
+      <Directory Key="OSNAME|VERSION" formatString="%s-v%s"><CacheDirectoryType Type="DVD_ROOT"/>
+        <Directory Key="PRODUCT|BUILD|SPMAJOR" formatString="%s.%s.%s"><CacheDirectoryType Type="BUILD_ROOT"/>
+          <Directory Key="BUILD|SPMAJOR" formatString="b%s%s"><CacheDirectoryType Type="SERVICEPACK_ROOT"/>
+          </Directory>
+        </Directory>
+      </Directory>
+    </Directory>)");
+  const KeyMap keys = {{"MEDIAROOT", "/r"}, {"PRODUCT", "p"}, {"SPMAJOR", "7"}};
+  RecordingLog log;
+  ReaderOver over(text, log.get(), keys, ZeroVersion());
+  const PathMatcher matcher(*over.hierarchy, keys, "/");
+  const std::string build = over.reader->GetFolderLocation(UpdatePatches::BUILD_ROOT, "linux-x8664", ZeroVersion(), false);
+  EXPECT_EQ(build, "/r/linux-x8664-v/p..7");
+  EXPECT_THAT(Describe(matcher.Match(build)),
+              ElementsAre("FolderStruct[0]/Directory[0]/Directory[0]/Directory[0] OSNAME=linux-x8664"));
+  // SPMAJOR from the key map, BUILD empty; and the reading of a versioned
+  // query's name as ever.
+  EXPECT_EQ(over.reader->GetFolderLocation(UpdatePatches::SERVICEPACK_ROOT, "WinX64", ZeroVersion(), false),
+            "/r/WinX64-v/p..7/b7");
+  EXPECT_THAT(matcher.Match("/r/WinX64-v/p..7/b7"), SizeIs(1));
+  EXPECT_THAT(Describe(matcher.Match("/r/WinX64-v11/p.80.16")),
+              ElementsAre("FolderStruct[0]/Directory[0]/Directory[0]/Directory[0] BUILD=80 OSNAME=WinX64 "
+                          "SPMAJOR=16 VERSION=11"));
+}
+
 // Adjacent values over a long component: a matcher that tried each way of
 // cutting the component would take a number of steps exponential in the
 // number of values; reading it takes steps linear in its length.

@@ -352,6 +352,31 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
         unreadable(NameTooLong());
       } else {
         alternatives.push_back(std::move(read));
+        // A query without a version sets OSNAME only: the list reads the
+        // version keys as their key map values or as empty text, and forms a
+        // name wherever another of its keys is set.
+        const bool versionKey = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+          const int key = QueryKeyIndex(n);
+          return key >= 0 && key != kOsNameKey;
+        });
+        const bool setWithout = anyFixed || std::any_of(names.begin(), names.end(), [](const std::string& n) {
+                                  return QueryKeyIndex(n) == kOsNameKey;
+                                });
+        Alternative unversioned;
+        if (versionKey && setWithout &&
+            FromPieces(
+                pieces, separator,
+                [&](int value) {
+                  const int key = QueryKeyIndex(names[static_cast<std::size_t>(value)]);
+                  return key == kOsNameKey ? key : -1;
+                },
+                [&](int value) {
+                  const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);
+                  return fixed ? *fixed : std::string();
+                },
+                unversioned)) {
+          alternatives.push_back(std::move(unversioned));
+        }
       }
       placeholders();  // none set, or a value that renders nothing
     }
