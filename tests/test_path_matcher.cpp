@@ -223,6 +223,30 @@ TEST(PathMatcher, FormatsThatCannotBeReadBack) {
   EXPECT_THAT(over.matcher.Match("/r/*"), SizeIs(6));
 }
 
+// Widths no wider than a value's probe, and the flag ' ', change short values
+// (the reader writes " 11" for VERSION 11 through "%3s", and " 11" through
+// "% s" but "-1" for -1): they are seen, and such a name is not read back.
+// Found by the matcher's fuzz target.
+TEST(PathMatcher, NarrowWidthsAndTheSpaceFlagAreNotReadBack) {
+  for (const char* format : {"%1s", "%2s", "%3s", "%-3s", "% s", "%|3s|"}) {
+    SCOPED_TRACE(format);
+    const std::string text = Document(std::string("<Directory Key=\"MEDIAROOT\"><Directory Key=\"VERSION\" "
+                                                  "formatString=\"") + format + "\"><CacheDirectoryType Type=\"BUILD_ROOT\"/>"
+                                      "</Directory></Directory>");
+    RecordingLog log;
+    ReaderOver over(text, log.get(), KeyMap{{"MEDIAROOT", "/r"}});
+    const PathMatcher matcher(*over.hierarchy, KeyMap{{"MEDIAROOT", "/r"}}, "/");
+    ASSERT_THAT(matcher.UnreadableNames(), SizeIs(1));
+    EXPECT_EQ(matcher.UnreadableNames()[0].reason,
+              "its format changes the values it fills in (a width, precision or conversion)");
+    const std::string formed = over.reader->GetFolderLocation(UpdatePatches::BUILD_ROOT, "linux-x8664",
+                                                              WorkedVersion(), false);
+    EXPECT_THAT(matcher.Match(formed), IsEmpty()) << formed;
+    EXPECT_THAT(matcher.Match("/r/11"), IsEmpty());
+    EXPECT_THAT(matcher.Match("/r/*"), SizeIs(1));
+  }
+}
+
 TEST(PathMatcher, SeparatorsAndRootsThatSpanComponents) {
   {
     const Over over(BuiltInText("local-sbs"), KeyMap{{"MEDIAROOT", "C::cache"}}, "::");
@@ -254,8 +278,8 @@ TEST(PathMatcher, SeparatorsAndRootsThatSpanComponents) {
 }
 
 // A query without a version sets OSNAME alone: a list of keys reads the
-// version keys as empty text, or as their key map values, and still forms a
-// name when another of its keys is set. Found by the matcher's fuzz target.
+// version keys the key map does not set as empty text, and still forms a name
+// when another of its keys is set. Found by the matcher's fuzz target.
 TEST(PathMatcher, NamesAQueryWithoutAVersionForms) {
   const std::string text = Document(R"(
     <Directory Key="MEDIAROOT"><CacheDirectoryType Type="MEDIA_ROOT"/>
@@ -273,7 +297,7 @@ TEST(PathMatcher, NamesAQueryWithoutAVersionForms) {
   const std::string build = over.reader->GetFolderLocation(UpdatePatches::BUILD_ROOT, "linux-x8664", ZeroVersion(), false);
   EXPECT_EQ(build, "/r/linux-x8664-v/p..7");
   EXPECT_THAT(Describe(matcher.Match(build)),
-              ElementsAre("FolderStruct[0]/Directory[0]/Directory[0]/Directory[0] OSNAME=linux-x8664"));
+              ElementsAre("FolderStruct[0]/Directory[0]/Directory[0]/Directory[0] OSNAME=linux-x8664 SPMAJOR=7"));
   // SPMAJOR from the key map, BUILD empty; and the reading of a versioned
   // query's name as ever.
   EXPECT_EQ(over.reader->GetFolderLocation(UpdatePatches::SERVICEPACK_ROOT, "WinX64", ZeroVersion(), false),

@@ -352,23 +352,24 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
         unreadable(NameTooLong());
       } else {
         alternatives.push_back(std::move(read));
-        // A query without a version sets OSNAME only: the list reads the
-        // version keys as their key map values or as empty text, and forms a
-        // name wherever another of its keys is set.
-        const bool versionKey = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+        // A query without a version sets OSNAME only, and a version key the
+        // key map does not set either is empty text in the list: the name it
+        // forms where another key of the list is set. (An empty minor reads
+        // as one already.)
+        const auto emptyWithout = [&](const std::string& n) {
           const int key = QueryKeyIndex(n);
-          return key >= 0 && key != kOsNameKey;
-        });
+          return key >= 0 && GrammarOf(key) == detail::ValueGrammar::kNumber && keyValue(n) == nullptr;
+        };
         const bool setWithout = anyFixed || std::any_of(names.begin(), names.end(), [](const std::string& n) {
                                   return QueryKeyIndex(n) == kOsNameKey;
                                 });
         Alternative unversioned;
-        if (versionKey && setWithout &&
+        if (setWithout && std::any_of(names.begin(), names.end(), emptyWithout) &&
             FromPieces(
                 pieces, separator,
                 [&](int value) {
-                  const int key = QueryKeyIndex(names[static_cast<std::size_t>(value)]);
-                  return key == kOsNameKey ? key : -1;
+                  const std::string& n = names[static_cast<std::size_t>(value)];
+                  return emptyWithout(n) ? -1 : QueryKeyIndex(n);
                 },
                 [&](int value) {
                   const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);

@@ -173,7 +173,6 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
     std::vector<const std::string*> values;
     for (const std::string& probe : probes) values.push_back(&probe);
     std::string rendered;
-    std::string error;
     if (!FillFormat(format, values.data(), count, rendered, error, maxProbeText)) {
       reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
       return false;
@@ -187,6 +186,24 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
   if (!SamePieces(pieces, longPieces)) {
     reason = "its format changes the values it fills in (a width, precision or conversion)";
     return false;
+  }
+  // A width no longer than a short probe pads neither probe, and the flag ' '
+  // puts a space before a value only when it does not begin with a sign,
+  // which no probe does: empty values, and values that are a sign, show both.
+  for (const char* text : {"", "-"}) {
+    const std::string sample = text;
+    const std::vector<const std::string*> samples(count, &sample);
+    std::string rendered;
+    if (!FillFormat(format, samples.data(), count, rendered, error, maxProbeText)) {
+      reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
+      return false;
+    }
+    std::string placed;
+    for (const NamePiece& piece : pieces) placed += piece.value < 0 ? piece.text : sample;
+    if (rendered != placed) {
+      reason = "its format changes the values it fills in (a width, precision or conversion)";
+      return false;
+    }
   }
   return true;
 }

@@ -78,7 +78,13 @@ class Locator {
         {"REVISIONID", "5"}, {"SPMAJOR", "16"}, {"SPMINOR", ""}, {"TRANSACTIONID", "1234"}, {"VERSION", "11"}};
     if (matches.size() != 1 || matches[0].element->fileRoles != std::vector{UpdatePatches::VERSION_FILE} ||
         matches[0].keys != keys) {
-      Fail(where, "the path matcher gave " + std::to_string(matches.size()) + " match(es), not the version file");
+      std::string got;
+      for (const auto& match : matches) {
+        got += " [" + match.element->position;
+        for (const auto& [key, value] : match.keys) got += " " + key + "=" + value;
+        got += "]";
+      }
+      Fail(where, "the path matcher gave" + got + ", not the version file");
     }
     // A placeholder where a name is formed from a query key.
     if (matcher.Match("/var/cache/OxMedia/*/SP16a_1234_R5/Unix/version").size() != 1) {
