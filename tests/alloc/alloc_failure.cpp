@@ -16,6 +16,7 @@
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
 #include "support/Layouts.h"
+#include "support/ReplacedAllocation.h"
 
 #include <pugixml.hpp>
 
@@ -34,7 +35,9 @@ long countdown = 0;   // allocations until the one that fails; 0: none fails
 bool fired = false;   // the planned failure happened
 long live = 0;        // allocations not yet freed
 
-void* Allocate(std::size_t size) {
+}  // namespace
+
+void* test_support::Allocate(std::size_t size) {
   if (countdown > 0 && --countdown == 0) {
     fired = true;
     return nullptr;
@@ -44,30 +47,11 @@ void* Allocate(std::size_t size) {
   return memory;
 }
 
-void Free(void* memory) {
+void test_support::Free(void* memory) {
   if (memory == nullptr) return;
   --live;
   std::free(memory);
 }
-
-void* PugiAllocate(std::size_t size) { return Allocate(size); }
-void PugiFree(void* memory) { Free(memory); }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* memory = Allocate(size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* memory) noexcept { Free(memory); }
-void operator delete[](void* memory) noexcept { Free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { Free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { Free(memory); }
 
 namespace {
 
@@ -194,7 +178,7 @@ std::string Joined(const std::vector<std::string>& paths) {
 }  // namespace
 
 int main() {
-  pugi::set_memory_management_functions(PugiAllocate, PugiFree);
+  pugi::set_memory_management_functions(test_support::PugiAllocate, test_support::PugiFree);
 
   EveryFailure("decode", [] {
     XMLDecoder decoder;

@@ -18,6 +18,7 @@
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include "FuzzInput.h"
+#include "QueryVersions.h"
 #include "support/Layouts.h"
 
 #include <algorithm>
@@ -39,24 +40,6 @@ using Kind = PathMatcher::Kind;
 // Steps per path byte and layout byte that a match may take: the matcher's
 // cost is O(path length * layout size), and this is its constant with room.
 constexpr std::uint64_t kStepsPerByteSquared = 64;
-
-FullVersion QueryVersion(int which) {
-  switch (which) {
-    case 0: return test_support::WorkedVersion();
-    case 1: return FullVersion();  // major 0: version keys from the key map, or their names
-    case 2: {
-      FullVersion version(_SPVersion(16, 1, 1234, 5), _UPVersion(2, 5678, "UP2"));
-      version.Set(VF_VERSION, -1);
-      version.Set(VF_BUILD, 2147483647);
-      return version;
-    }
-    default: {
-      FullVersion version(_SPVersion(3, 26, -1, 2147483647), _UPVersion(12, 0, ""));
-      version.Set(VF_VERSION, 12);
-      return version;
-    }
-  }
-}
 
 std::string Describe(const std::vector<PathMatch>& matches) {
   std::string text;
@@ -209,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kOsNames[] = {"linux-x8664", "WinX64", "SOL-SPARC", "x"};
   const std::string separator = kSeparators[choice & 3];
   const std::string os = kOsNames[(choice >> 2) & 3];
-  const FullVersion version = QueryVersion(static_cast<int>((choice >> 4) & 3));
+  const FullVersion version = fuzz::QueryVersion(static_cast<int>((choice >> 4) & 3));
 
   const std::vector<std::string> parts = fuzz::Parts(data + 1, size - 1, 2);
   const std::string& path = parts.front();

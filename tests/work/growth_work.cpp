@@ -15,6 +15,7 @@
 
 #include "Lint.h"
 #include "support/Layouts.h"
+#include "support/ReplacedAllocation.h"
 
 #include <pugixml.hpp>
 
@@ -28,21 +29,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Bytes held, and the most held at once since the last Reset. Single-threaded.
+// Bytes held, and the most held at once. Single-threaded.
 std::size_t held = 0;
 std::size_t peak = 0;
 
 // Each block carries its size in front of it.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
-void* Allocate(std::size_t size) {
+}  // namespace
+
+void* test_support::Allocate(std::size_t size) {
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) return nullptr;
   std::memcpy(block, &size, sizeof size);
@@ -51,7 +53,7 @@ void* Allocate(std::size_t size) {
   return block + kHeader;
 }
 
-void Free(void* memory) {
+void test_support::Free(void* memory) {
   if (memory == nullptr) return;
   unsigned char* block = static_cast<unsigned char*>(memory) - kHeader;
   std::size_t size = 0;
@@ -59,25 +61,6 @@ void Free(void* memory) {
   held -= size;
   std::free(block);
 }
-
-void* PugiAllocate(std::size_t size) { return Allocate(size); }
-void PugiFree(void* memory) { Free(memory); }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* memory = Allocate(size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* memory) noexcept { Free(memory); }
-void operator delete[](void* memory) noexcept { Free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { Free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { Free(memory); }
 
 namespace {
 
@@ -180,7 +163,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  pugi::set_memory_management_functions(PugiAllocate, PugiFree);
+  pugi::set_memory_management_functions(test_support::PugiAllocate, test_support::PugiFree);
   const std::string component = argv[1];
   const std::string dimension = argv[2];
   const std::size_t size = std::strtoul(argv[3], nullptr, 10);
