@@ -17,7 +17,10 @@
 //   whole, by the same grammar. A key that only the key map can give (such as
 //   MEDIAROOT) is fixed: its value from the key map, merged with the folder
 //   structure's DefaultValues as the reader merges them; a key set nowhere
-//   stands for itself, as in path assembly.
+//   stands for itself, as in path assembly. A query without a version sets
+//   OSNAME only, and a Key list then fills a version key that the key map
+//   does not set as empty text: where another key of the list is set, that
+//   name is read back too (giving no value for the empty keys).
 // - The placeholders "*" (a Directory) and "*.*" (a File; also the empty name
 //   that GetFileLocations writes for it) match, as written, any element whose
 //   name is formed from query keys or that has no name; they imply nothing.
