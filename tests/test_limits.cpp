@@ -1,8 +1,11 @@
 // The documented limits, each just below, at and just above its bound: the
 // decoder's nesting depth, a format's widths, precisions and argument numbers,
 // its number of directives, the length of a filled-in path element, of a
-// whole path and of the paths of one query together; and the hostile inputs
-// that once asked for gigabytes, refused in a single pass.
+// format's literal text, of a whole path and of the paths of one query
+// together, and the longest name the path matcher reads back; and the hostile
+// inputs that once asked for gigabytes, refused in a single pass.
+
+#include <OxInstallCommonUtils/PathMatcher.h>
 
 #include "test_reader_support.h"
 
@@ -186,6 +189,83 @@ TEST_F(FormatLimits, FilledInLength) {
       EXPECT_EQ(result, "");
       EXPECT_EQ(Errors(), Refused(row.format, kLengthWhy));
     }
+  }
+}
+
+// Literal text alone longer than a filled-in element may be: refused whatever
+// the values, by the reader and by FormatStringValues (what lint reports),
+// through the direct path and through the formatter, "%%" counting as one.
+TEST_F(FormatLimits, LiteralText) {
+  Set("E", "");
+  for (int length : {kLengthLimit - 1, kLengthLimit, kLengthLimit + 1, 128 * 1024}) {
+    SCOPED_TRACE(length);
+    const bool accepted = length <= kLengthLimit;
+    const std::string text(static_cast<std::size_t>(length), 'a');
+    const std::string percent = "%%" + text.substr(1);
+    const struct {
+      std::string format;
+      std::vector<std::string> keys;
+      std::string result;  // when accepted
+    } table[] = {
+        {"%s" + text + "%s", {"E", "E"}, text},  // the probe's format, joined directly
+        {text + "%s", {"E"}, text},
+        {"%1%" + text + "%1$s", {"E"}, text},  // through the formatter
+        {percent + "%s", {"E"}, "%" + text.substr(1)},
+    };
+    for (const auto& row : table) {
+      SCOPED_TRACE(row.format.substr(0, 8));
+      EXPECT_EQ(Fill(row.keys, row.format), accepted ? row.result : "");
+      EXPECT_EQ(Errors(), accepted ? std::vector<LogLine>{} : Refused(row.format, kLengthWhy));
+      std::string error;
+      const long values = OxInstallCommonUtils::FormatStringValues(row.format.c_str(), error);
+      EXPECT_EQ(values, accepted ? static_cast<long>(row.keys.size()) : -1);
+      EXPECT_EQ(error, accepted ? "" : Refusal(row.format, kLengthWhy));
+    }
+  }
+}
+
+// The path matcher reads back only names the reader can form: a name of two
+// values of one character or more around literal text is at most 4096 bytes,
+// so literal text of 4094 bytes reads back and 4095 does not (a component
+// longer than the name can be is refused without being read); literal text
+// above the bound is the reader's format error. The placeholder, which the
+// reader writes for the refusal, still matches.
+TEST(Limits, NamesThePathMatcherReadsBack) {
+  const std::string tooLong = "its name would be longer than 4096 bytes whatever the values";
+  const struct {
+    int literal;
+    std::string reason;  // why the name is not read back; empty when it is
+  } table[] = {
+      {kLengthLimit - 3, ""},
+      {kLengthLimit - 2, ""},
+      {kLengthLimit - 1, tooLong},
+      {kLengthLimit, tooLong},
+      {kLengthLimit + 1, "its format fails for 2 value(s): " +
+                             Refusal("%s" + std::string(kLengthLimit + 1, 'a') + "%s", kLengthWhy)},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.literal);
+    const std::string literal(static_cast<std::size_t>(row.literal), 'a');
+    const auto hierarchy = test_support::DecodeHierarchy(
+        Document("<Directory Key=\"MEDIAROOT\"><Directory Key=\"VERSION|BUILD\" formatString=\"%s" +
+                 literal + "%s\"/></Directory>"));
+    ASSERT_NE(hierarchy, nullptr);
+    const OxInstallCommonUtils::PathMatcher matcher(*hierarchy, {{"MEDIAROOT", "r"}}, "/");
+    const auto matches = matcher.Match("r/1" + literal + "8");
+    if (row.reason.empty()) {
+      ASSERT_EQ(matches.size(), 1u);
+      EXPECT_EQ(matches[0].keys, (KeyMap{{"BUILD", "8"}, {"VERSION", "1"}}));
+      EXPECT_TRUE(matcher.UnreadableNames().empty());
+      // One byte more than the bound leaves is refused at once.
+      OxInstallCommonUtils::PathMatcher::Cost cost;
+      EXPECT_TRUE(matcher.Match("r/1" + literal + std::string(kLengthLimit - row.literal, '8'), &cost).empty());
+      EXPECT_LT(cost.steps, 10u);
+    } else {
+      EXPECT_TRUE(matches.empty());
+      ASSERT_EQ(matcher.UnreadableNames().size(), 1u);
+      EXPECT_EQ(matcher.UnreadableNames()[0].reason, row.reason);
+    }
+    EXPECT_EQ(matcher.Match("r/*").size(), 1u);
   }
 }
 

@@ -305,6 +305,23 @@ TEST_F(LintTest, LayoutRulesAskTheLibrary) {
   }
 }
 
+// A format whose literal text alone is longer than any name the reader forms:
+// the reader refuses it whatever the values, and lint says so, under the same
+// bound (the probe's document: 128 KB of letters between two values).
+TEST_F(LintTest, FormatWhoseLiteralTextOutgrowsEveryName) {
+  const std::string format = "%s" + std::string(128 * 1024, 'L') + "%s";
+  const std::string text =
+      "<UpdatePatches_CacheHierarchy><FolderStruct><Directory Key=\"MEDIAROOT\">\n"
+      "  <Directory Key=\"VERSION|BUILD\" formatString=\"" + format + "\"/>\n"
+      "</Directory></FolderStruct></UpdatePatches_CacheHierarchy>\n";
+  EXPECT_EQ(Problems("long.xml", text),
+            std::vector<std::string>{
+                "long.xml:2:34: error: formatString '" + format + "' is refused: Format string [" +
+                format.substr(0, 256) + "...] of " + std::to_string(format.size()) +
+                " bytes rejected: the filled-in text would be longer than 4096 bytes "
+                "[FolderStruct[0]/Directory[0]/Directory[0]]"});
+}
+
 // Clean under --strict: no error, no warning; what a layout leaves out is an info.
 TEST_F(LintTest, BuiltInLayoutsAreCleanAndValid) {
   for (const test_support::BuiltIn& layout : test_support::BuiltIns()) {

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -221,6 +223,30 @@ TEST(PathMatcher, FormatsThatCannotBeReadBack) {
   EXPECT_THAT(over.matcher.Match("/r/*"), SizeIs(6));
 }
 
+// Widths no wider than a value's probe, and the flag ' ', change short values
+// (the reader writes " 11" for VERSION 11 through "%3s", and " 11" through
+// "% s" but "-1" for -1): they are seen, and such a name is not read back.
+// Found by the matcher's fuzz target.
+TEST(PathMatcher, NarrowWidthsAndTheSpaceFlagAreNotReadBack) {
+  for (const char* format : {"%1s", "%2s", "%3s", "%-3s", "% s", "%|3s|"}) {
+    SCOPED_TRACE(format);
+    const std::string text = Document(std::string("<Directory Key=\"MEDIAROOT\"><Directory Key=\"VERSION\" "
+                                                  "formatString=\"") + format + "\"><CacheDirectoryType Type=\"BUILD_ROOT\"/>"
+                                      "</Directory></Directory>");
+    RecordingLog log;
+    ReaderOver over(text, log.get(), KeyMap{{"MEDIAROOT", "/r"}});
+    const PathMatcher matcher(*over.hierarchy, KeyMap{{"MEDIAROOT", "/r"}}, "/");
+    ASSERT_THAT(matcher.UnreadableNames(), SizeIs(1));
+    EXPECT_EQ(matcher.UnreadableNames()[0].reason,
+              "its format changes the values it fills in (a width, precision or conversion)");
+    const std::string formed = over.reader->GetFolderLocation(UpdatePatches::BUILD_ROOT, "linux-x8664",
+                                                              WorkedVersion(), false);
+    EXPECT_THAT(matcher.Match(formed), IsEmpty()) << formed;
+    EXPECT_THAT(matcher.Match("/r/11"), IsEmpty());
+    EXPECT_THAT(matcher.Match("/r/*"), SizeIs(1));
+  }
+}
+
 TEST(PathMatcher, SeparatorsAndRootsThatSpanComponents) {
   {
     const Over over(BuiltInText("local-sbs"), KeyMap{{"MEDIAROOT", "C::cache"}}, "::");
@@ -249,6 +275,37 @@ TEST(PathMatcher, SeparatorsAndRootsThatSpanComponents) {
   } catch (const std::invalid_argument& e) {
     EXPECT_THAT(e.what(), ::testing::HasSubstr("the separator is empty"));
   }
+}
+
+// A query without a version sets OSNAME alone: a list of keys reads the
+// version keys the key map does not set as empty text, and still forms a name
+// when another of its keys is set. Found by the matcher's fuzz target.
+TEST(PathMatcher, NamesAQueryWithoutAVersionForms) {
+  const std::string text = Document(R"(
+    <Directory Key="MEDIAROOT"><CacheDirectoryType Type="MEDIA_ROOT"/>
+      <Directory Key="OSNAME|VERSION" formatString="%s-v%s"><CacheDirectoryType Type="DVD_ROOT"/>
+        <Directory Key="PRODUCT|BUILD|SPMAJOR" formatString="%s.%s.%s"><CacheDirectoryType Type="BUILD_ROOT"/>
+          <Directory Key="BUILD|SPMAJOR" formatString="b%s%s"><CacheDirectoryType Type="SERVICEPACK_ROOT"/>
+          </Directory>
+        </Directory>
+      </Directory>
+    </Directory>)");
+  const KeyMap keys = {{"MEDIAROOT", "/r"}, {"PRODUCT", "p"}, {"SPMAJOR", "7"}};
+  RecordingLog log;
+  ReaderOver over(text, log.get(), keys, ZeroVersion());
+  const PathMatcher matcher(*over.hierarchy, keys, "/");
+  const std::string build = over.reader->GetFolderLocation(UpdatePatches::BUILD_ROOT, "linux-x8664", ZeroVersion(), false);
+  EXPECT_EQ(build, "/r/linux-x8664-v/p..7");
+  EXPECT_THAT(Describe(matcher.Match(build)),
+              ElementsAre("FolderStruct[0]/Directory[0]/Directory[0]/Directory[0] OSNAME=linux-x8664 SPMAJOR=7"));
+  // SPMAJOR from the key map, BUILD empty; and the reading of a versioned
+  // query's name as ever.
+  EXPECT_EQ(over.reader->GetFolderLocation(UpdatePatches::SERVICEPACK_ROOT, "WinX64", ZeroVersion(), false),
+            "/r/WinX64-v/p..7/b7");
+  EXPECT_THAT(matcher.Match("/r/WinX64-v/p..7/b7"), SizeIs(1));
+  EXPECT_THAT(Describe(matcher.Match("/r/WinX64-v11/p.80.16")),
+              ElementsAre("FolderStruct[0]/Directory[0]/Directory[0]/Directory[0] BUILD=80 OSNAME=WinX64 "
+                          "SPMAJOR=16 VERSION=11"));
 }
 
 // Adjacent values over a long component: a matcher that tried each way of
@@ -299,6 +356,94 @@ TEST(PathMatcher, PathologicalFormatsCostLinearSteps) {
   const auto matches = over.matcher.Match("r/" + std::string(200, '7') + "y");
   ASSERT_THAT(matches, SizeIs(1));
   EXPECT_THAT(matches[0].keys, IsEmpty());
+}
+
+// The promised cost, O(path length * layout size), dimension by dimension:
+// each doubled twice, the others kept, the steps about double, never
+// quadruple (and, where the work is in that dimension, do grow, so that the
+// dimension is the one measured). What once cost the square: a long literal
+// between values read back from a long component (its text is found once per
+// reading, not stepped through state by state), and many siblings that all
+// match (each way finds the one it merges with through an index).
+TEST(PathMatcher, StepsGrowInProportionToEachDimension) {
+  auto repeated = [](const std::string& item, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += item;
+    return out;
+  };
+  // Steps of matching `path` under a media root "r" over `body`.
+  auto steps = [](const std::string& body, const std::string& path, std::size_t* found = nullptr) {
+    const Over over(Document("<Directory Key=\"MEDIAROOT\">" + body + "</Directory>"),
+                    KeyMap{{"MEDIAROOT", "r"}});
+    PathMatcher::Cost cost;
+    const std::size_t matches = over.matcher.Match("r/" + path, &cost).size();
+    if (found != nullptr) *found = matches;
+    return cost.steps;
+  };
+  // A name of OSNAME and VERSION around `literal` letters, as in the probe
+  // that once took 92 s, and a component of `length` letters that it reads.
+  auto literalName = [&](std::size_t literal) {
+    return "<Directory Key=\"OSNAME|VERSION\" formatString=\"%s" + std::string(literal, 'a') + "%s\"/>";
+  };
+  struct Dimension {
+    const char* name;
+    std::function<std::uint64_t(std::size_t)> steps;  // at a size
+    std::size_t first;                                   // doubled twice
+    bool grows = true;                                   // false: about the same
+  };
+  const Dimension dimensions[] = {
+      {"component length, long literal",
+       [&](std::size_t n) { return steps(literalName(100), std::string(n, 'a') + "7"); }, 800},
+      {"literal length, long component",
+       [&](std::size_t n) { return steps(literalName(n), std::string(2000, 'a') + "7"); }, 300, false},
+      {"adjacent values",
+       [&](std::size_t n) {
+         return steps("<Directory Key=\"" + repeated("VERSION|", n - 1) + "BUILD\" formatString=\"" +
+                          repeated("%s", n) + "y\"/>",
+                      std::string(500, '7') + "y");
+       },
+       8},
+      {"siblings that all match",
+       [&](std::size_t n) { return steps(repeated("<Directory Key=\"OSNAME\" formatString=\"x%s\"/>", n), "xabc"); },
+       500},
+      {"depth and components",
+       [&](std::size_t n) {
+         return steps(repeated("<Directory Key=\"VERSION\" formatString=\"v%s\">", n) +
+                          repeated("</Directory>", n),
+                      repeated("v11/", n - 1) + "v11");
+       },
+       40},
+  };
+  for (const Dimension& dimension : dimensions) {
+    SCOPED_TRACE(dimension.name);
+    std::uint64_t before = dimension.steps(dimension.first);
+    for (std::size_t size = 2 * dimension.first; size <= 4 * dimension.first; size *= 2) {
+      const std::uint64_t now = dimension.steps(size);
+      // A fixed part of the work (the first characters of a literal, read
+      // while its states fill up) leaves room above twice, far below four.
+      EXPECT_LE(now, 2 * before + before / 4) << "at " << size << ": " << before << " then " << now;
+      if (dimension.grows) {
+        EXPECT_GE(now, before + before / 2) << "at " << size << ": " << before << " then " << now;
+      }
+      before = now;
+    }
+  }
+
+  // A component longer than any name of the element is refused at once,
+  // however long; one at the bound is read.
+  const std::string name = literalName(100);  // at least 102 bytes, at most 4096
+  std::size_t found = 0;
+  const std::uint64_t refused = steps(name, std::string(4096 - 1, 'a') + "77", &found);
+  EXPECT_EQ(found, 0u);
+  EXPECT_EQ(steps(name, std::string(100000, 'a') + "7", &found), refused);
+  EXPECT_EQ(found, 0u);
+  EXPECT_LT(refused, 100u);
+  EXPECT_GT(steps(name, std::string(4096 - 1, 'a') + "7", &found), 4096u);
+  EXPECT_EQ(found, 1u);
+  // The probe itself: a 10,000-letter literal is never read back, and a
+  // 100,000-byte component costs nothing to refuse.
+  EXPECT_LT(steps(literalName(10000), std::string(100000, 'a') + "7", &found), 100u);
+  EXPECT_EQ(found, 0u);
 }
 
 TEST(PathMatcher, ImpliedVersionNeedsAServicePackWrittenAsAVersionWritesIt) {

@@ -17,7 +17,10 @@
 //   whole, by the same grammar. A key that only the key map can give (such as
 //   MEDIAROOT) is fixed: its value from the key map, merged with the folder
 //   structure's DefaultValues as the reader merges them; a key set nowhere
-//   stands for itself, as in path assembly.
+//   stands for itself, as in path assembly. A query without a version sets
+//   OSNAME only, and a Key list then fills a version key that the key map
+//   does not set as empty text: where another key of the list is set, that
+//   name is read back too (giving no value for the empty keys).
 // - The placeholders "*" (a Directory) and "*.*" (a File; also the empty name
 //   that GetFileLocations writes for it) match, as written, any element whose
 //   name is formed from query keys or that has no name; they imply nothing.
@@ -28,6 +31,10 @@
 //   %c) or that fails for its keys cannot be read back: such an element
 //   matches only through the placeholder (UnreadableNames lists it and why),
 //   unless all its keys are fixed, when its one name is matched as text.
+// - A name formed through a formatString is no longer than the reader lets a
+//   filled-in format be (4096 bytes): a component longer than the rest of
+//   the name leaves is refused without being read, and a format whose
+//   literal text alone is longer (the reader's format error) reads nothing.
 // - A key's value never holds the separator, nor starts or ends with part of
 //   it: the path is cut into components at each separator, left to right.
 //
@@ -52,10 +59,12 @@
 // keeping the values they agree on.
 //
 // Cost: the path is read once, component by component. At each component every
-// way still open (at most one per element of the layout) tries the children
-// of its element, and a formatted name is read in time linear in the
+// way still open (at most one per element of the layout and way its name
+// reads) tries the children of its element, ways that reach the same place
+// merge through an index, and a formatted name is read in time linear in the
 // component's length times the format's length, never by backtracking; so a
-// match costs O(path length * layout size).
+// match costs O(path length * layout size), and the compiled layout takes
+// memory linear in the layout.
 
 #include <OxInstallCommonUtils/Export.h>
 #include <OxInstallCommonUtils/FullVersion.h>
@@ -128,8 +137,9 @@ class OXICU_API PathMatcher {
   enum class Kind { kDirectory = 1, kFile = 2, kAny = 3 };
 
   /// Work done while matching (for tests and tuning): one step per character
-  /// compared or per (position, state) transition tried in a formatted name,
-  /// and one per name tried.
+  /// compared, per (position, state) transition tried and per state reached
+  /// in a formatted name, one per name tried, and one per look-up of a way
+  /// to merge with.
   struct Cost {
     std::uint64_t steps = 0;
   };

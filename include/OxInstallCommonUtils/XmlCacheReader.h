@@ -270,7 +270,8 @@ OXICU_API bool CheckVariable(const Item& item, const sPathCalculation& context);
 /// formatString (a format fits its element's Key list when this is the number
 /// of keys listed); -1 when the reader refuses the format whatever the keys,
 /// with `error` set to the reason it logs (a malformed directive, a width,
-/// precision or argument number above the limit).
+/// precision or argument number above the limit, literal text alone longer
+/// than the 4096 bytes of a filled-in format).
 OXICU_API long FormatStringValues(const char* format, std::string& error);
 
 /// True when `key` is in the reader's map or the context's keys.

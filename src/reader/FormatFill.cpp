@@ -279,8 +279,13 @@ struct Analysis {
   long maxArgument = -1;
   std::size_t unpositioned = 0;
   std::size_t length = 0;     // of the result, up to kOverLength
+  std::size_t literal = 0;    // of the text outside directives, "%%" as one, up to kOverLength
 
   void Add(std::size_t n) { length = n >= kOverLength - length ? kOverLength : length + n; }
+  void AddLiteral(std::size_t n) {
+    literal = n >= kOverLength - literal ? kOverLength : literal + n;
+    Add(n);
+  }
   // Directives with and without a position: Boost refuses the mixture.
   bool Mixed() const { return !ordered && maxArgument >= 0; }
   // Values the format takes: the highest position, or one per directive without.
@@ -319,14 +324,14 @@ Analysis Analyse(const char* format, std::size_t size, const std::string* const*
   Directive slot;
   for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
     if (p[1] == '%') {
-      a.Add(static_cast<std::size_t>(p + 1 - literal));
+      a.AddLiteral(static_cast<std::size_t>(p + 1 - literal));
       p += 2;
       literal = p;
       continue;
     }
     ++a.directives;
     if (a.problem == Analysis::kNone && filled >= slots) a.problem = Analysis::kMiscounted;
-    a.Add(static_cast<std::size_t>(p - literal));
+    a.AddLiteral(static_cast<std::size_t>(p - literal));
     literal = p;
     ++p;
     Directive d = slot;
@@ -359,7 +364,7 @@ Analysis Analyse(const char* format, std::size_t size, const std::string* const*
     // A value beyond those given makes an error below; it adds nothing here.
     if (argument < count) a.Add(RenderedSize(d, *values[argument], a.failsOnValue));
   }
-  a.Add(static_cast<std::size_t>(end - literal));
+  a.AddLiteral(static_cast<std::size_t>(end - literal));
   return a;
 }
 
@@ -375,6 +380,15 @@ std::string TooLong(const char* format, std::size_t size, std::size_t maxLength)
   return Rejection(format, size,
                    "the filled-in text would be longer than " + std::to_string(maxLength) +
                        " bytes");
+}
+
+// A format whose literal text alone is longer than a name may be forms no
+// name whatever its values: refused as too long, whatever length the caller
+// allows. The one place this bound is decided, for the reader, the path
+// matcher and lint alike. Empty when within it.
+std::string LiteralRefusal(const char* format, std::size_t size, std::size_t literal) {
+  if (literal <= kMaxRenderedLength) return std::string();
+  return TooLong(format, size, kMaxRenderedLength);
 }
 
 std::string TooManyDirectives(const char* format, std::size_t size) {
@@ -448,6 +462,8 @@ bool FillFormat(const char* format, const std::string* const* values, std::size_
       error = TooManyDirectives(format, size);
       return false;
     }
+    error = LiteralRefusal(format, size, size - 2 * count);
+    if (!error.empty()) return false;
     std::size_t length = size - 2 * count;
     for (std::size_t i = 0; i < count && length <= maxLength; ++i) {
       length += values[i]->size();
@@ -481,6 +497,7 @@ bool FillFormat(const char* format, const std::string* const* values, std::size_
     return false;
   }
   error = BoostError(a, count);
+  if (error.empty()) error = LiteralRefusal(format, size, a.literal);
   if (!error.empty()) return false;
   // The model counts up to just past kMaxRenderedLength; a larger bound is
   // checked on the text itself below.
@@ -515,13 +532,15 @@ long FormatStringValues(const char* format, std::string& error) {
   const std::size_t size = std::strlen(format);
   const long plain = PlainDirectiveCount(format);
   if (plain >= 0) {
-    if (static_cast<std::size_t>(plain) <= kMaxDirectives) return plain;
-    error = TooManyDirectives(format, size);
-    return -1;
+    error = static_cast<std::size_t>(plain) <= kMaxDirectives
+                ? LiteralRefusal(format, size, size - 2 * static_cast<std::size_t>(plain))
+                : TooManyDirectives(format, size);
+    return error.empty() ? plain : -1;
   }
   const Analysis a = Analyse(format, size, nullptr, 0);
   error = Refusal(a, format, size);
   if (error.empty()) error = BoostError(a, a.Arguments());
+  if (error.empty()) error = LiteralRefusal(format, size, a.literal);
   return error.empty() ? static_cast<long>(a.Arguments()) : -1;
 }
 

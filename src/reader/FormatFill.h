@@ -17,7 +17,8 @@ constexpr long kMaxFormatField = 4096;
 
 /// A filled-in format longer than this many bytes is a format error: it names
 /// one path element, and a bounded name keeps a small document from asking for
-/// gigabytes.
+/// gigabytes. A format whose literal text alone is longer is refused whatever
+/// its values (FillFormat, FormatStringValues), as is reading such a name back.
 constexpr std::size_t kMaxRenderedLength = 4096;
 
 /// A format with more directives than this is a format error: the formatter
@@ -28,8 +29,8 @@ constexpr std::size_t kMaxDirectives = 4096;
 /// Appends `format` with the `count` values at `values` filled in, in order, to
 /// `out` and returns true. On a format error (a malformed directive, more or
 /// fewer values than directives, a field above kMaxFormatField, more than
-/// kMaxDirectives directives, a result longer than kMaxRenderedLength, or a
-/// format the formatter would mishandle) appends nothing, sets `error` to the
+/// kMaxDirectives directives, a result longer than kMaxRenderedLength or
+/// literal text longer than that, or a format the formatter would mishandle) appends nothing, sets `error` to the
 /// description to log and returns false. Values are text, never formats. The
 /// work is linear in the length of the format and the number of values; an
 /// exhausted memory is thrown as std::bad_alloc, never taken for a result.

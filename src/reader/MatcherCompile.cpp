@@ -13,7 +13,11 @@
 #include "Tokens.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,23 +36,33 @@ using detail::kQueryKeyNames;
 using detail::QueryKeyIndex;
 using detail::Split;
 
-namespace {
-
-// The alternatives of a filter's checkValue that all of `others` admit too.
-std::vector<std::string> Admitted(const std::string& first,
-                                  const std::vector<const std::string*>& others) {
-  std::vector<std::string> admitted;
-  detail::ForEachToken(first, detail::kListSeparator, [&](std::string_view token) {
-    for (const std::string* other : others) {
-      if (!detail::IsAlternativeOf(token, *other)) return false;
+FilterAlternatives::FilterAlternatives(std::string_view checkValue) {
+  std::unordered_map<std::string_view, bool> seen;
+  detail::ForEachToken(checkValue, detail::kListSeparator, [&](std::string_view token) {
+    if (seen.emplace(token, true).second) {
+      distinct_.push_back(token);
+      byKey_[Key(token)].push_back(token);
     }
-    const bool known = std::any_of(admitted.begin(), admitted.end(),
-                                   [&](const std::string& a) { return a == token; });
-    if (!known) admitted.emplace_back(token);
     return false;
   });
-  return admitted;
 }
+
+std::string FilterAlternatives::Key(std::string_view text) {
+  std::string key(text.substr(0, text.find('\0')));
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+bool FilterAlternatives::Admits(std::string_view value) const {
+  const auto found = byKey_.find(Key(value));
+  if (found == byKey_.end()) return false;
+  // The key settles it but for a locale that folds otherwise than it did when
+  // the key was made: the comparison itself decides.
+  return std::any_of(found->second.begin(), found->second.end(),
+                     [value](std::string_view token) { return detail::IsAlternativeOf(value, token); });
+}
+
+namespace {
 
 void AddLiteral(Alternative& alternative, std::string_view text, std::string_view separator) {
   for (std::string_view part : Split(text, separator)) {
@@ -65,11 +79,12 @@ Alternative Literal(std::string_view text, std::string_view separator) {
 
 // Pieces whose values are query keys (`keyOf` maps a value number to its query
 // key, or -1 when the value is fixed, `fixed` giving its text), cut into one
-// pattern per component.
+// pattern per component. The name is a filled-in format, so no longer than
+// the reader lets one be: each component is bounded by what the rest of the
+// name leaves, and false means even the shortest name would be too long.
 template <class KeyOf, class Fixed>
-Alternative FromPieces(const std::vector<detail::NamePiece>& pieces, std::string_view separator,
-                       KeyOf keyOf, Fixed fixed) {
-  Alternative alternative;
+bool FromPieces(const std::vector<detail::NamePiece>& pieces, std::string_view separator,
+                KeyOf keyOf, Fixed fixed, Alternative& alternative) {
   std::vector<detail::NamePiece> current;
   std::vector<int> currentKeys;
   auto endPart = [&] {
@@ -100,7 +115,19 @@ Alternative FromPieces(const std::vector<detail::NamePiece>& pieces, std::string
     alternative.readsValues = true;
   }
   endPart();
-  return alternative;
+  std::size_t shortest = (alternative.parts.size() - 1) * separator.size();
+  for (const detail::NamePattern& part : alternative.parts) shortest += part.MinLength();
+  if (shortest > detail::kMaxRenderedLength) return false;
+  for (detail::NamePattern& part : alternative.parts) {
+    part.SetMaxLength(detail::kMaxRenderedLength - (shortest - part.MinLength()));
+  }
+  return true;
+}
+
+// Why FromPieces refused.
+std::string NameTooLong() {
+  return "its name would be longer than " + std::to_string(detail::kMaxRenderedLength) +
+         " bytes whatever the values";
 }
 
 Alternative WholeValue(int key) {
@@ -122,17 +149,35 @@ bool PathMatcher::Layout::AddElement(const Folder* folder, const File* file, int
   // The search never tests the top-level Directory's own filter.
   const char* variable = file ? file->getcstr(File::kVariable) : folder->getcstr(Folder::kVariable);
   const char* checkValue = file ? file->getcstr(File::kcheckValue) : folder->getcstr(Folder::kcheckValue);
-  if (parent != LayoutElement::kNoParent) node.chainFilters = nodes[parent].chainFilters;
+  LayoutElement element;
+  if (parent != LayoutElement::kNoParent) {
+    node.chainFilters = nodes[parent].chainFilters;
+    element.admitted = elements[parent].admitted;
+  }
   if (parent != LayoutElement::kNoParent && variable != nullptr && checkValue != nullptr) {
     // Filters read the query's keys only; one on any other key never passes.
     const int key = QueryKeyIndex(variable);
     if (key < 0) return false;
+    filters.emplace_back(checkValue);
     node.ownFilterKey = key;
-    node.ownFilter = checkValue;
-    node.chainFilters.emplace_back(key, checkValue);
+    node.ownFilter = filters.size() - 1;
+    node.chainFilters.emplace_back(key, node.ownFilter);
+    // What the filters on the way admit: the first filter's alternatives that
+    // every later one admits too. Nothing admitted makes the element unreachable.
+    const FilterAlternatives& own = filters.back();
+    const auto known = element.admitted.find(kQueryKeyNames[key]);
+    std::vector<std::string> admitted;
+    if (known == element.admitted.end()) {
+      admitted.assign(own.Distinct().begin(), own.Distinct().end());
+    } else {
+      for (const std::string& value : known->second) {
+        if (own.Admits(value)) admitted.push_back(value);
+      }
+    }
+    if (admitted.empty()) return false;
+    element.admitted[kQueryKeyNames[key]] = std::move(admitted);
   }
 
-  LayoutElement element;
   element.folderStruct = folderStruct;
   element.directory = folder;
   element.file = file;
@@ -151,25 +196,6 @@ bool PathMatcher::Layout::AddElement(const Folder* folder, const File* file, int
       }
     }
   }
-  // What the filters on the way admit, key by key; nothing admitted makes the
-  // element unreachable.
-  for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
-    const std::string* first = nullptr;
-    std::vector<const std::string*> others;
-    for (const auto& [key, check] : node.chainFilters) {
-      if (key != static_cast<int>(k)) continue;
-      if (first == nullptr) {
-        first = &check;
-      } else {
-        others.push_back(&check);
-      }
-    }
-    if (first == nullptr) continue;
-    std::vector<std::string> admitted = Admitted(*first, others);
-    if (admitted.empty()) return false;
-    element.admitted.emplace(kQueryKeyNames[k], std::move(admitted));
-  }
-
   const std::size_t index = nodes.size();
   nodes.push_back(std::move(node));
   elements.push_back(std::move(element));
@@ -223,13 +249,19 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
   auto unreadable = [&](std::string reason) {
     this->unreadable.push_back({index, std::move(reason)});
   };
+  // Spelt out rather than kept in tables: a matcher may be built while the
+  // program ends, after any static table would be destroyed.
+  auto placeholder = [&](std::string_view spelling) {
+    Alternative alternative = Literal(spelling, separator);
+    alternative.type = Alternative::Type::kPlaceholder;
+    alternatives.push_back(std::move(alternative));
+  };
   auto placeholders = [&] {
-    static const std::vector<std::string_view> kFile = {"*.*", ""};
-    static const std::vector<std::string_view> kDirectory = {"*"};
-    for (std::string_view spelling : isFile ? kFile : kDirectory) {
-      Alternative placeholder = Literal(spelling, separator);
-      placeholder.type = Alternative::Type::kPlaceholder;
-      alternatives.push_back(std::move(placeholder));
+    if (isFile) {
+      placeholder("*.*");
+      placeholder("");
+    } else {
+      placeholder("*");
     }
   };
   // A fixed name: empty text shows as the placeholder.
@@ -296,26 +328,56 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
       if (anyQueryKey) placeholders();
     } else if (!anyQueryKey) {
       // Every value from the key map: one name.
-      static const std::string kUnset;
+      const std::string unset;
       std::vector<const std::string*> values;
       for (const std::string& key : names) {
         const std::string* value = keyValue(key);
-        values.push_back(value ? value : &kUnset);
+        values.push_back(value ? value : &unset);
       }
       fixedFormat(format, values);
     } else {
       std::vector<detail::NamePiece> pieces;
       std::string reason;
-      if (detail::SplitFormat(format, names.size(), pieces, reason)) {
-        alternatives.push_back(FromPieces(
-            pieces, separator,
-            [&](int value) { return QueryKeyIndex(names[static_cast<std::size_t>(value)]); },
-            [&](int value) {
-              const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);
-              return fixed ? *fixed : std::string();
-            }));
-      } else {
+      Alternative read;
+      if (!detail::SplitFormat(format, names.size(), pieces, reason)) {
         unreadable(reason);
+      } else if (!FromPieces(
+                     pieces, separator,
+                     [&](int value) { return QueryKeyIndex(names[static_cast<std::size_t>(value)]); },
+                     [&](int value) {
+                       const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);
+                       return fixed ? *fixed : std::string();
+                     },
+                     read)) {
+        unreadable(NameTooLong());
+      } else {
+        alternatives.push_back(std::move(read));
+        // A query without a version sets OSNAME only, and a version key the
+        // key map does not set either is empty text in the list: the name it
+        // forms where another key of the list is set. (An empty minor reads
+        // as one already.)
+        const auto emptyWithout = [&](const std::string& n) {
+          const int key = QueryKeyIndex(n);
+          return key >= 0 && GrammarOf(key) == detail::ValueGrammar::kNumber && keyValue(n) == nullptr;
+        };
+        const bool setWithout = anyFixed || std::any_of(names.begin(), names.end(), [](const std::string& n) {
+                                  return QueryKeyIndex(n) == kOsNameKey;
+                                });
+        Alternative unversioned;
+        if (setWithout && std::any_of(names.begin(), names.end(), emptyWithout) &&
+            FromPieces(
+                pieces, separator,
+                [&](int value) {
+                  const std::string& n = names[static_cast<std::size_t>(value)];
+                  return emptyWithout(n) ? -1 : QueryKeyIndex(n);
+                },
+                [&](int value) {
+                  const std::string* fixed = keyValue(names[static_cast<std::size_t>(value)]);
+                  return fixed ? *fixed : std::string();
+                },
+                unversioned)) {
+          alternatives.push_back(std::move(unversioned));
+        }
       }
       placeholders();  // none set, or a value that renders nothing
     }
@@ -336,11 +398,15 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
       } else {
         std::vector<detail::NamePiece> pieces;
         std::string reason;
-        if (detail::SplitFormat(format, 1, pieces, reason)) {
-          alternatives.push_back(FromPieces(
-              pieces, separator, [key](int) { return key; }, [](int) { return std::string(); }));
-        } else {
+        Alternative read;
+        if (!detail::SplitFormat(format, 1, pieces, reason)) {
           unreadable(reason);
+        } else if (!FromPieces(
+                       pieces, separator, [key](int) { return key; },
+                       [](int) { return std::string(); }, read)) {
+          unreadable(NameTooLong());
+        } else {
+          alternatives.push_back(std::move(read));
         }
       }
       // Set nowhere (a query without a version, a key map without it): the
@@ -374,6 +440,58 @@ void PathMatcher::Layout::CompileName(const Item& item, bool isFile, const KeyMa
   }
 }
 
+// The runs of `choice`, swept over the ranges' ends in order: at each end the
+// FolderStructs whose ranges hold the points from there on change, and the
+// first of them is the one chosen.
+void PathMatcher::Layout::IndexRanges() {
+  struct End {
+    ServicePackKey at;
+    bool opens;
+    int index;
+  };
+  std::vector<End> ends;
+  const RkList<const FolderStruct> structures = hierarchy->getlistobject(CacheHierarchy::kFolderStruct);
+  const auto keyOf = [](const UpdatePatches::SPVersion* bound) {
+    const _SPVersion servicePack = PopulateSPVersionFromXML(bound);
+    return ServicePackKey(servicePack.major, servicePack.getMinorNum());
+  };
+  for (std::size_t i = 0; i < structures.size(); ++i) {
+    const auto* from = structures[i].getObjectAccessor(FolderStruct::kValidFrom);
+    const auto* to = structures[i].getObjectAccessor(FolderStruct::kValidTo);
+    const ServicePackKey first = from ? keyOf(from) : ServicePackKey(LLONG_MIN, LLONG_MIN);
+    const int index = static_cast<int>(i);
+    if (to == nullptr) {
+      ends.push_back({first, true, index});
+      continue;
+    }
+    const ServicePackKey last = keyOf(to);
+    if (last < first) continue;  // admits nothing
+    // Minor numbers are whole: the next point after the last one admitted.
+    ends.push_back({first, true, index});
+    ends.push_back({ServicePackKey(last.first, last.second + 1), false, index});
+  }
+  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.at < b.at; });
+  std::set<int> holding;
+  for (std::size_t e = 0; e < ends.size();) {
+    const ServicePackKey at = ends[e].at;
+    for (; e < ends.size() && ends[e].at == at; ++e) {
+      if (ends[e].opens) {
+        holding.insert(ends[e].index);
+      } else {
+        holding.erase(ends[e].index);
+      }
+    }
+    choice.emplace_back(at, holding.empty() ? -1 : *holding.begin());
+  }
+}
+
+int PathMatcher::Layout::ChosenFolderStruct(ServicePackKey servicePack) const {
+  const auto after = std::upper_bound(
+      choice.begin(), choice.end(), servicePack,
+      [](const ServicePackKey& key, const std::pair<ServicePackKey, int>& run) { return key < run.first; });
+  return after == choice.begin() ? -1 : std::prev(after)->second;
+}
+
 PathMatcher::PathMatcher(const CacheHierarchy& hierarchy, const KeyMap& keyMap,
                          std::string separator)
     : layout_(std::make_unique<Layout>()) {
@@ -400,6 +518,7 @@ PathMatcher::PathMatcher(const CacheHierarchy& hierarchy, const KeyMap& keyMap,
     layout.AddDirectory(top.front(), static_cast<int>(i), LayoutElement::kNoParent,
                         "FolderStruct[" + std::to_string(i) + "]/Directory[0]", keys);
   }
+  if (layout.ranged) layout.IndexRanges();
 }
 
 PathMatcher::~PathMatcher() = default;

@@ -4,6 +4,8 @@
 
 #include "NamePattern.h"
 
+#include <OxInstallCommonUtils/XmlCacheReader.h>
+
 #include "FormatFill.h"
 
 #include <boost/container/small_vector.hpp>
@@ -109,10 +111,6 @@ class StateSet {
     return std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
   }
   void Clear() { std::fill(words_.begin(), words_.end(), 0); }
-  // Adds the `words_.size()` words at `other`.
-  void Add(const std::uint64_t* other) {
-    for (std::size_t w = 0; w < words_.size(); ++w) words_[w] |= other[w];
-  }
   // Calls visit(state) for each state in the set, in increasing order.
   template <class Visit>
   void ForEach(Visit&& visit) const {
@@ -147,6 +145,13 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
     }
     if (*p == '%') ++directives;
   }
+  // A format the reader refuses whatever the values (its literal text longer
+  // than a name, say) forms no name to read back.
+  std::string error;
+  if (FormatStringValues(format, error) < 0) {
+    reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
+    return false;
+  }
   // The long probes render longer than any path element; what they may render
   // is bounded by the directives, and a format that could render more than
   // kMaxProbeText is not read back.
@@ -168,7 +173,6 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
     std::vector<const std::string*> values;
     for (const std::string& probe : probes) values.push_back(&probe);
     std::string rendered;
-    std::string error;
     if (!FillFormat(format, values.data(), count, rendered, error, maxProbeText)) {
       reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
       return false;
@@ -182,6 +186,24 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
   if (!SamePieces(pieces, longPieces)) {
     reason = "its format changes the values it fills in (a width, precision or conversion)";
     return false;
+  }
+  // A width no longer than a short probe pads neither probe, and the flag ' '
+  // puts a space before a value only when it does not begin with a sign,
+  // which no probe does: empty values, and values that are a sign, show both.
+  for (const char* text : {"", "-"}) {
+    const std::string sample = text;
+    const std::vector<const std::string*> samples(count, &sample);
+    std::string rendered;
+    if (!FillFormat(format, samples.data(), count, rendered, error, maxProbeText)) {
+      reason = "its format fails for " + std::to_string(count) + " value(s): " + error;
+      return false;
+    }
+    std::string placed;
+    for (const NamePiece& piece : pieces) placed += piece.value < 0 ? piece.text : sample;
+    if (rendered != placed) {
+      reason = "its format changes the values it fills in (a width, precision or conversion)";
+      return false;
+    }
   }
   return true;
 }
@@ -200,6 +222,13 @@ NamePattern::NamePattern(std::vector<NamePiece> pieces) {
     }
     pieces_.push_back(std::move(piece));
   }
+  for (const NamePiece& piece : pieces_) {
+    if (piece.value < 0) {
+      minLength_ += piece.text.size();
+    } else if (piece.grammar != ValueGrammar::kMinor) {
+      ++minLength_;  // text and numbers take one character at least
+    }
+  }
   if (valueCount_ == 0) {
     shape_ = Shape::kLiteral;
     return;
@@ -211,33 +240,31 @@ NamePattern::NamePattern(std::vector<NamePiece> pieces) {
     return;
   }
   // The automaton: a chain of parts, one per piece, between boundary states.
-  // Every edge and every epsilon leads forward or stays in a loop of its own
-  // part, so a pass in state order closes a set under epsilons.
+  // A value is a few states of its grammar; literal text is no state at all
+  // but a jump from the boundary before it to the one after it, taken where
+  // the text holds it (found once per reading), so that the states, and the
+  // work per character, do not grow with the literal text.
   shape_ = Shape::kAutomaton;
   boundaries_.push_back(AddState());
-  for (const NamePiece& piece : pieces_) {
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    const NamePiece& piece = pieces_[p];
     const int from = boundaries_.back();
     if (piece.value < 0) {
-      int at = from;
-      for (std::size_t i = 0; i + 1 < piece.text.size(); ++i) {
-        const int next = AddState();
-        AddEdge(at, CharClass::kExact, piece.text[i], next);
-        at = next;
-      }
-      const int end = AddState();
-      AddEdge(at, CharClass::kExact, piece.text.back(), end);
-      boundaries_.push_back(end);
+      literalRow_.push_back(static_cast<int>(literalPieces_.size()));
+      literalPieces_.push_back(p);
+      boundaries_.push_back(AddState());
       continue;
     }
+    literalRow_.push_back(-1);
     switch (piece.grammar) {
       case ValueGrammar::kNumber: {
         const int signed_ = AddState();
         const int digits = AddState();
         const int end = AddState();
-        AddEdge(from, CharClass::kSign, 0, signed_);
-        AddEdge(from, CharClass::kDigit, 0, digits);
-        AddEdge(signed_, CharClass::kDigit, 0, digits);
-        AddEdge(digits, CharClass::kDigit, 0, digits);
+        AddEdge(from, CharClass::kSign, signed_);
+        AddEdge(from, CharClass::kDigit, digits);
+        AddEdge(signed_, CharClass::kDigit, digits);
+        AddEdge(digits, CharClass::kDigit, digits);
         states_[static_cast<std::size_t>(digits)].epsilon = end;
         boundaries_.push_back(end);
         break;
@@ -245,7 +272,7 @@ NamePattern::NamePattern(std::vector<NamePiece> pieces) {
       case ValueGrammar::kMinor: {
         const int letter = AddState();
         const int end = AddState();
-        AddEdge(from, CharClass::kLetter, 0, letter);
+        AddEdge(from, CharClass::kLetter, letter);
         states_[static_cast<std::size_t>(from)].epsilon = end;
         states_[static_cast<std::size_t>(letter)].epsilon = end;
         boundaries_.push_back(end);
@@ -254,51 +281,48 @@ NamePattern::NamePattern(std::vector<NamePiece> pieces) {
       case ValueGrammar::kText: {
         const int text = AddState();
         const int end = AddState();
-        AddEdge(from, CharClass::kAny, 0, text);
-        AddEdge(text, CharClass::kAny, 0, text);
+        AddEdge(from, CharClass::kAny, text);
+        AddEdge(text, CharClass::kAny, text);
         states_[static_cast<std::size_t>(text)].epsilon = end;
         boundaries_.push_back(end);
         break;
       }
     }
   }
-  PrecomputeClosures();
+  boundaryOf_.assign(states_.size(), -1);
+  for (std::size_t b = 0; b < boundaries_.size(); ++b) {
+    boundaryOf_[static_cast<std::size_t>(boundaries_[b])] = static_cast<int>(b);
+  }
+  IndexEdges();
 }
 
-void NamePattern::PrecomputeClosures() {
+// The edges into each state and the epsilons into each state, for the
+// backward pass: linear in the states, as sets are closed while they grow
+// rather than from tables of every state's closure.
+void NamePattern::IndexEdges() {
   const std::size_t count = states_.size();
   words_ = (count + 63) / 64;
-  closure_.assign(count * words_, 0);
-  coClosure_.assign(count * words_, 0);
-  auto set = [this](std::vector<std::uint64_t>& sets, std::size_t state, std::size_t member) {
-    sets[state * words_ + member / 64] |= std::uint64_t{1} << (member % 64);
-  };
-  // Epsilons lead to later states only, so a state's closure is itself and
-  // the closure of its epsilon's target, known when walking backwards.
-  for (std::size_t s = count; s-- > 0;) {
-    set(closure_, s, s);
-    const int epsilon = states_[s].epsilon;
-    if (epsilon < 0) continue;
-    for (std::size_t w = 0; w < words_; ++w) {
-      closure_[s * words_ + w] |= closure_[static_cast<std::size_t>(epsilon) * words_ + w];
-    }
-  }
-  for (std::size_t s = 0; s < count; ++s) {
-    for (std::size_t t = 0; t < count; ++t) {
-      if ((closure_[s * words_ + t / 64] >> (t % 64)) & 1u) set(coClosure_, t, s);
-    }
-  }
   incomingBegin_.assign(count + 1, 0);
+  epsilonSourcesBegin_.assign(count + 1, 0);
   for (const State& state : states_) {
     for (int e = 0; e < state.edgeCount; ++e) ++incomingBegin_[static_cast<std::size_t>(state.edges[e].target) + 1];
+    if (state.epsilon >= 0) ++epsilonSourcesBegin_[static_cast<std::size_t>(state.epsilon) + 1];
   }
-  for (std::size_t t = 0; t < count; ++t) incomingBegin_[t + 1] += incomingBegin_[t];
+  for (std::size_t t = 0; t < count; ++t) {
+    incomingBegin_[t + 1] += incomingBegin_[t];
+    epsilonSourcesBegin_[t + 1] += epsilonSourcesBegin_[t];
+  }
   incoming_.assign(incomingBegin_.back(), {0, 0});
+  epsilonSources_.assign(epsilonSourcesBegin_.back(), 0);
   std::vector<std::size_t> fill(incomingBegin_.begin(), incomingBegin_.end() - 1);
+  std::vector<std::size_t> fillSources(epsilonSourcesBegin_.begin(), epsilonSourcesBegin_.end() - 1);
   for (std::size_t s = 0; s < count; ++s) {
     for (int e = 0; e < states_[s].edgeCount; ++e) {
       const auto target = static_cast<std::size_t>(states_[s].edges[e].target);
       incoming_[fill[target]++] = {static_cast<int>(s), e};
+    }
+    if (states_[s].epsilon >= 0) {
+      epsilonSources_[fillSources[static_cast<std::size_t>(states_[s].epsilon)]++] = static_cast<int>(s);
     }
   }
 }
@@ -308,14 +332,13 @@ int NamePattern::AddState() {
   return static_cast<int>(states_.size() - 1);
 }
 
-void NamePattern::AddEdge(int from, CharClass type, char c, int to) {
+void NamePattern::AddEdge(int from, CharClass type, int to) {
   State& state = states_[static_cast<std::size_t>(from)];
-  state.edges[state.edgeCount++] = Edge{type, c, to};
+  state.edges[state.edgeCount++] = Edge{type, to};
 }
 
 bool NamePattern::Accepts(const Edge& edge, char c) {
   switch (edge.type) {
-    case CharClass::kExact: return c == edge.c;
     case CharClass::kDigit: return IsDigit(c);
     case CharClass::kSign: return c == '+' || c == '-';
     case CharClass::kLetter: return IsLetter(c);
@@ -326,6 +349,10 @@ bool NamePattern::Accepts(const Edge& edge, char c) {
 
 bool NamePattern::Read(std::string_view text, std::vector<ReadValue>* values,
                        std::uint64_t& steps) const {
+  if (text.size() > maxLength_ || text.size() < minLength_) {
+    ++steps;
+    return false;
+  }
   switch (shape_) {
     case Shape::kLiteral: return ReadLiteral(text, steps);
     case Shape::kFramedValue: return ReadFramed(text, values, steps);
@@ -366,30 +393,105 @@ bool NamePattern::ReadFramed(std::string_view text, std::vector<ReadValue>* valu
   return true;
 }
 
+namespace {
+
+// Where `literal` occurs in `text`: bit p of `at` (from bit 0 of word 0) set
+// for each position p it starts at, found by Knuth-Morris-Pratt in time
+// linear in both.
+void FindOccurrences(std::string_view literal, std::string_view text, std::uint64_t* at,
+                     std::uint64_t& steps) {
+  const std::size_t m = literal.size();
+  steps += m + text.size();
+  boost::container::small_vector<std::size_t, 64> border(m, 0);  // longest proper border of each prefix
+  for (std::size_t i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && literal[i] != literal[k]) k = border[k - 1];
+    if (literal[i] == literal[k]) ++k;
+    border[i] = k;
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != literal[k]) k = border[k - 1];
+    if (text[i] == literal[k]) ++k;
+    if (k == m) {
+      const std::size_t begin = i + 1 - m;
+      at[begin / 64] |= std::uint64_t{1} << (begin % 64);
+      k = border[k - 1];
+    }
+  }
+}
+
+}  // namespace
+
 // Why this is linear and never backtracks: the pattern is a nondeterministic
-// automaton of S states (S is about the pattern's length plus three per value),
-// and a component of n characters is read once forwards and once backwards,
-// each time carrying the set of states that some way of reading has reached.
-// Each position costs at most S states times two edges, so the work is
-// O(n * S) however many ways of reading exist; pieces that a backtracking
-// matcher would retry (adjacent values, optional minors) cost no more than
-// any other state. The forward pass keeps, per position, which boundary
-// states (the points between pieces) were reached; the backward pass, which
-// boundary states can still reach the end. A boundary that is both at a
-// position lies on a complete reading there. A value piece is determined
-// when its two boundaries each lie on complete readings at exactly one
-// position: every reading then gives it the same text.
+// automaton of S states (the boundaries between pieces and about two states
+// per value; literal text is a jump between two boundaries, taken where the
+// text holds it, which Knuth-Morris-Pratt finds once per reading), and a
+// component of n characters is read once forwards and once backwards, each
+// time carrying the set of states that some way of reading has reached. A set
+// is kept closed under epsilons and jumps as it grows: a state joins it at
+// most once per position, with what its epsilons reach (forwards) or what
+// reaches it by epsilons (backwards), and the walk stops at a state already
+// in; a jump marks its far boundary at the position it lands on. Each
+// position so costs O(S), the work is O(n * S + the literal text) however
+// many ways of reading exist, and the memory O(n * pieces / 64 + S). Pieces
+// that a backtracking matcher would retry (adjacent values, optional minors)
+// cost no more than any other state. The forward pass keeps, per position,
+// which boundaries were reached; the backward pass, which boundaries can
+// still reach the end. A boundary that is both at a position lies on a
+// complete reading there. A value piece is determined when its two
+// boundaries each lie on complete readings at exactly one position: every
+// reading then gives it the same text.
 bool NamePattern::ReadAutomaton(std::string_view text, std::vector<ReadValue>* values,
                                 std::uint64_t& steps) const {
   const std::size_t n = text.size();
+  const std::size_t positionWords = (n + 1 + 63) / 64;
   const std::size_t boundaryCount = boundaries_.size();
   const std::size_t boundaryWords = (boundaryCount + 63) / 64;
-  // Boundary states reached from the start, per position.
+  // Where each literal piece occurs.
+  boost::container::small_vector<std::uint64_t, 16> occurs(literalPieces_.size() * positionWords, 0);
+  for (std::size_t row = 0; row < literalPieces_.size(); ++row) {
+    FindOccurrences(pieces_[literalPieces_[row]].text, text, &occurs[row * positionWords], steps);
+  }
+  // Whether the literal piece after boundary b occurs at `position`, and its
+  // length; 0 when no literal follows b there.
+  auto jump = [&](std::size_t b, std::size_t position) -> std::size_t {
+    if (b >= pieces_.size() || literalRow_[b] < 0) return 0;
+    const std::size_t row = static_cast<std::size_t>(literalRow_[b]);
+    if (!((occurs[row * positionWords + position / 64] >> (position % 64)) & 1u)) return 0;
+    return pieces_[b].text.size();
+  };
+  auto bit = [](std::size_t index) { return std::uint64_t{1} << (index % 64); };
+  // Boundaries reached from the start, per position.
   boost::container::small_vector<std::uint64_t, 64> forward((n + 1) * boundaryWords, 0);
-  auto recordForward = [&](const StateSet& set, std::size_t position) {
-    for (std::size_t b = 0; b < boundaryCount; ++b) {
-      if (set.Has(static_cast<std::size_t>(boundaries_[b]))) {
-        forward[position * boundaryWords + b / 64] |= std::uint64_t{1} << (b % 64);
+  auto reachedAt = [&](std::size_t position, std::size_t b) {
+    return ((forward[position * boundaryWords + b / 64] >> (b % 64)) & 1u) != 0;
+  };
+  std::size_t lastLanding = 0;  // the furthest position a jump has reached
+  // A state and the states its epsilons lead to, at `position`; a state
+  // already in the set has what follows it in the set already. A boundary
+  // is recorded, and the literal after it, where it occurs, jumps ahead.
+  auto addForward = [&](StateSet& set, int state, std::size_t position) {
+    for (int s = state; s >= 0 && !set.Has(static_cast<std::size_t>(s));
+         s = states_[static_cast<std::size_t>(s)].epsilon) {
+      set.Set(static_cast<std::size_t>(s));
+      ++steps;
+      const int b = boundaryOf_[static_cast<std::size_t>(s)];
+      if (b < 0) continue;
+      const auto boundary = static_cast<std::size_t>(b);
+      forward[position * boundaryWords + boundary / 64] |= bit(boundary);
+      if (const std::size_t length = jump(boundary, position)) {
+        const std::size_t landing = position + length;
+        forward[landing * boundaryWords + (boundary + 1) / 64] |= bit(boundary + 1);
+        lastLanding = std::max(lastLanding, landing);
+      }
+    }
+  };
+  // The boundaries marked at `position` (by jumps landing there), into the set.
+  auto addMarked = [&](StateSet& set, const boost::container::small_vector<std::uint64_t, 64>& marks,
+                       std::size_t position, auto&& add) {
+    for (std::size_t w = 0; w < boundaryWords; ++w) {
+      for (std::uint64_t bits = marks[position * boundaryWords + w]; bits != 0; bits &= bits - 1) {
+        const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        add(set, boundaries_[b], position);
       }
     }
   };
@@ -399,54 +501,93 @@ bool NamePattern::ReadAutomaton(std::string_view text, std::vector<ReadValue>* v
   StateSet second(words_);
   StateSet* current = &first;
   StateSet* next = &second;
-  current->Add(&closure_[static_cast<std::size_t>(boundaries_.front()) * words_]);
-  recordForward(*current, 0);
-  for (std::size_t i = 0; i < n; ++i) {
+  addForward(*current, boundaries_.front(), 0);
+  for (std::size_t i = 0;; ++i) {
+    addMarked(*current, forward, i, addForward);
+    if (i == n) break;
     next->Clear();
+    steps += 2 * words_;  // clearing the set and scanning the current one
     current->ForEach([&](std::size_t s) {
       const State& state = states_[s];
       for (int e = 0; e < state.edgeCount; ++e) {
         ++steps;
-        if (Accepts(state.edges[e], text[i])) {
-          next->Add(&closure_[static_cast<std::size_t>(state.edges[e].target) * words_]);
-        }
+        if (Accepts(state.edges[e], text[i])) addForward(*next, state.edges[e].target, i + 1);
       }
     });
     std::swap(current, next);
-    if (current->Empty()) return false;
-    recordForward(*current, i + 1);
+    if (current->Empty() && lastLanding <= i + 1 &&
+        std::all_of(&forward[(i + 1) * boundaryWords], &forward[(i + 1) * boundaryWords] + boundaryWords,
+                    [](std::uint64_t w) { return w == 0; })) {
+      return false;  // no way goes on, and none lands further on
+    }
   }
-  if (!current->Has(static_cast<std::size_t>(boundaries_.back()))) return false;
+  if (!reachedAt(n, boundaryCount - 1)) return false;
   if (values == nullptr) return true;
 
-  // Backwards: states from which the rest of the text can be read to the end.
+  // Backwards: boundaries from which the rest of the text can be read to the
+  // end, per position, marked ahead by jumps back over a literal.
+  boost::container::small_vector<std::uint64_t, 64> backward((n + 1) * boundaryWords, 0);
   boost::container::small_vector<int, 16> liveCount(boundaryCount, 0);
   boost::container::small_vector<std::size_t, 16> livePosition(boundaryCount, 0);
-  auto recordLive = [&](const StateSet& set, std::size_t position) {
+  auto recordLive = [&](std::size_t position) {
     for (std::size_t b = 0; b < boundaryCount; ++b) {
-      const bool reached = (forward[position * boundaryWords + b / 64] >> (b % 64)) & 1u;
-      if (reached && set.Has(static_cast<std::size_t>(boundaries_[b])) && liveCount[b] < 2) {
+      const bool live = (backward[position * boundaryWords + b / 64] >> (b % 64)) & 1u;
+      if (live && reachedAt(position, b) && liveCount[b] < 2) {
         ++liveCount[b];
         livePosition[b] = position;
       }
     }
   };
+  // A state and the states whose epsilons lead to it, directly or not, at
+  // `position`; a state already in the set has those in the set already.
+  boost::container::small_vector<int, 16> pending;
+  auto addBackward = [&](StateSet& set, int state, std::size_t position) {
+    if (set.Has(static_cast<std::size_t>(state))) return;
+    set.Set(static_cast<std::size_t>(state));
+    ++steps;
+    pending.push_back(state);
+    while (!pending.empty()) {
+      const auto reached = static_cast<std::size_t>(pending.back());
+      pending.pop_back();
+      const int b = boundaryOf_[reached];
+      if (b >= 0) {
+        const auto boundary = static_cast<std::size_t>(b);
+        backward[position * boundaryWords + boundary / 64] |= bit(boundary);
+        // The literal before the boundary, where it ends here.
+        if (boundary > 0 && literalRow_[boundary - 1] >= 0) {
+          const std::size_t length = pieces_[boundary - 1].text.size();
+          if (length <= position && jump(boundary - 1, position - length) != 0) {
+            backward[(position - length) * boundaryWords + (boundary - 1) / 64] |= bit(boundary - 1);
+          }
+        }
+      }
+      for (std::size_t k = epsilonSourcesBegin_[reached]; k < epsilonSourcesBegin_[reached + 1]; ++k) {
+        const int source = epsilonSources_[k];
+        if (set.Has(static_cast<std::size_t>(source))) continue;
+        set.Set(static_cast<std::size_t>(source));
+        ++steps;
+        pending.push_back(source);
+      }
+    }
+  };
   current->Clear();
-  current->Add(&coClosure_[static_cast<std::size_t>(boundaries_.back()) * words_]);
-  recordLive(*current, n);
-  for (std::size_t i = n; i-- > 0;) {
+  addBackward(*current, boundaries_.back(), n);
+  for (std::size_t i = n;; --i) {
+    addMarked(*current, backward, i, addBackward);
+    recordLive(i);
+    if (i == 0) break;
     next->Clear();
+    steps += 2 * words_;
     current->ForEach([&](std::size_t t) {
       for (std::size_t k = incomingBegin_[t]; k < incomingBegin_[t + 1]; ++k) {
         const auto [source, edge] = incoming_[k];
         ++steps;
-        if (Accepts(states_[static_cast<std::size_t>(source)].edges[edge], text[i])) {
-          next->Add(&coClosure_[static_cast<std::size_t>(source) * words_]);
+        if (Accepts(states_[static_cast<std::size_t>(source)].edges[edge], text[i - 1])) {
+          addBackward(*next, source, i - 1);
         }
       }
     });
     std::swap(current, next);
-    recordLive(*current, i);
   }
 
   values->clear();

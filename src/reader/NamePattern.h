@@ -3,12 +3,14 @@
 
 // Reading a name back: the pieces a format string makes of its values, and a
 // pattern of literal text and key values matched against one path component
-// in time linear in the component's length. Internal: not installed.
+// in time linear in the component's length times the pattern's pieces, plus
+// its literal text, and memory linear in each. Internal: not installed.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace OxInstallCommonUtils {
@@ -52,25 +54,34 @@ bool SplitFormat(const char* format, std::size_t count, std::vector<NamePiece>& 
 /// one.
 class NamePattern {
  public:
+  static constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+
   explicit NamePattern(std::vector<NamePiece> pieces);
 
   /// Whether `text` reads as this pattern. When it does, and `values` is not
   /// null, values->at(i) tells what the i-th value piece (in piece order) holds.
-  /// `steps` grows by the work done: one per character compared or per
-  /// (position, state) transition tried.
+  /// `steps` grows by the work done: one per character compared (literal text
+  /// is looked for once per reading, in time linear in it and the text), per
+  /// (position, state) transition tried, per state added to a set and per 64
+  /// states of a set scanned. A text longer than MaxLength() or shorter than
+  /// MinLength() costs one step.
   bool Read(std::string_view text, std::vector<ReadValue>* values, std::uint64_t& steps) const;
 
   /// The number of value pieces.
   std::size_t ValueCount() const { return valueCount_; }
   /// The pieces, literal text merged.
   const std::vector<NamePiece>& Pieces() const { return pieces_; }
+  /// The length of the shortest text that reads as this pattern.
+  std::size_t MinLength() const { return minLength_; }
+  /// Texts longer than this never read as this pattern (kUnbounded at first).
+  std::size_t MaxLength() const { return maxLength_; }
+  void SetMaxLength(std::size_t maxLength) { maxLength_ = maxLength; }
 
  private:
   enum class Shape : std::uint8_t { kLiteral, kFramedValue, kAutomaton };
-  enum class CharClass : std::uint8_t { kExact, kDigit, kSign, kLetter, kAny };
+  enum class CharClass : std::uint8_t { kDigit, kSign, kLetter, kAny };
   struct Edge {
     CharClass type;
-    char c;  // for kExact
     int target;
   };
   struct State {
@@ -80,9 +91,9 @@ class NamePattern {
   };
 
   static bool Accepts(const Edge& edge, char c);
-  void AddEdge(int from, CharClass type, char c, int to);
+  void AddEdge(int from, CharClass type, int to);
   int AddState();
-  void PrecomputeClosures();
+  void IndexEdges();
   bool ReadLiteral(std::string_view text, std::uint64_t& steps) const;
   bool ReadFramed(std::string_view text, std::vector<ReadValue>* values,
                   std::uint64_t& steps) const;
@@ -91,17 +102,22 @@ class NamePattern {
 
   std::vector<NamePiece> pieces_;
   std::size_t valueCount_ = 0;
+  std::size_t minLength_ = 0;
+  std::size_t maxLength_ = kUnbounded;
   Shape shape_ = Shape::kLiteral;
   std::vector<State> states_;
   std::vector<int> boundaries_;  // state before piece i; the last one accepts
+  std::vector<int> boundaryOf_;  // per state, its index in boundaries_, or -1
+  // The literal pieces, in order, and per piece its index among them (or -1).
+  std::vector<std::size_t> literalPieces_;
+  std::vector<int> literalRow_;
   std::size_t words_ = 0;        // 64-bit words of a set of states
-  // Per state, `words_` words each: the states its epsilons reach (itself
-  // included), and the states whose epsilons reach it (itself included).
-  std::vector<std::uint64_t> closure_;
-  std::vector<std::uint64_t> coClosure_;
   // The edges into each state: incoming_[incomingBegin_[t] .. incomingBegin_[t+1]).
   std::vector<std::pair<int, int>> incoming_;  // source state, edge index
   std::vector<std::size_t> incomingBegin_;
+  // The states whose epsilon leads to each state, the same way.
+  std::vector<int> epsilonSources_;
+  std::vector<std::size_t> epsilonSourcesBegin_;
 };
 
 }  // namespace detail

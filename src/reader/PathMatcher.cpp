@@ -6,10 +6,12 @@
 
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 
-#include "FilterMatch.h"
 #include "QueryKeys.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,61 @@ using detail::kSpMinorKey;
 using detail::MinorNumber;
 using detail::Split;
 
+// The ways of a cursor being built, found by where they stand (element,
+// alternative, part) in a table open-addressed by that place: a new way finds
+// the one it merges with in a step or two, however many ways there are.
+class PathMatcher::Layout::WayIndex {
+ public:
+  explicit WayIndex(const std::vector<Cursor::Way>& ways) : ways_(ways) {
+    Rebuild(kInline);
+  }
+
+  // The index in `ways` of the way standing where `way` stands, or kNone.
+  std::size_t Find(const Cursor::Way& way, std::uint64_t& steps) const {
+    for (std::size_t slot = Slot(way);; slot = (slot + 1) & (table_.size() - 1)) {
+      ++steps;
+      const std::uint32_t entry = table_[slot];
+      if (entry == 0) return kNone;
+      if (SamePlace(ways_[entry - 1], way)) return entry - 1;
+    }
+  }
+  // Records the last way of `ways`, just added.
+  void Added() {
+    if (2 * ways_.size() > table_.size()) {
+      Rebuild(2 * table_.size());
+    } else {
+      Insert(ways_.size() - 1);
+    }
+  }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+ private:
+  static constexpr std::size_t kInline = 32;  // a power of two
+
+  static bool SamePlace(const Cursor::Way& a, const Cursor::Way& b) {
+    return a.node_ == b.node_ && a.alternative_ == b.alternative_ && a.part_ == b.part_;
+  }
+  std::size_t Slot(const Cursor::Way& way) const {
+    std::uint64_t h = (static_cast<std::uint64_t>(way.node_) << 32) ^
+                      (static_cast<std::uint64_t>(way.alternative_) << 16) ^ way.part_;
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (table_.size() - 1);
+  }
+  void Insert(std::size_t index) {
+    std::size_t slot = Slot(ways_[index]);
+    while (table_[slot] != 0) slot = (slot + 1) & (table_.size() - 1);
+    table_[slot] = static_cast<std::uint32_t>(index + 1);
+  }
+  void Rebuild(std::size_t size) {
+    table_.assign(size, 0);
+    for (std::size_t i = 0; i < ways_.size(); ++i) Insert(i);
+  }
+
+  const std::vector<Cursor::Way>& ways_;
+  boost::container::small_vector<std::uint32_t, kInline> table_;  // index + 1; 0 is empty
+};
+
 // Whether a reader for the service pack the way gives would choose
 // `folderStruct`: with SPMINOR open, whether some minor would.
 bool PathMatcher::Layout::FolderStructAdmits(const Cursor::Way& way, int folderStruct) const {
@@ -34,7 +91,8 @@ bool PathMatcher::Layout::FolderStructAdmits(const Cursor::Way& way, int folderS
   const int fixedMinor = minorGiven ? MinorNumber(way.value(QueryKey::kSpMinor)) : -1;
   for (int m = 0; m <= 26; ++m) {
     if (minorGiven && m != fixedMinor) continue;
-    if (FindFolderStruct(*hierarchy, _SPVersion(majorNumber, m, 0, 0)) == folderStruct) return true;
+    const int minorNumber = _SPVersion(majorNumber, m, 0, 0).getMinorNum();
+    if (ChosenFolderStruct(ServicePackKey(majorNumber, minorNumber)) == folderStruct) return true;
   }
   return false;
 }
@@ -48,8 +106,8 @@ bool PathMatcher::Layout::Assign(Cursor::Way& way, int key, std::string_view tex
   way.length_[index] = text.size();
   way.text_.append(text.data(), text.size());
   way.set_ = static_cast<std::uint8_t>(way.set_ | (1u << index));
-  for (const auto& [filterKey, checkValue] : nodes[way.node_].chainFilters) {
-    if (filterKey == key && !detail::IsAlternativeOf(text, checkValue)) return false;
+  for (const auto& [filterKey, filter] : nodes[way.node_].chainFilters) {
+    if (filterKey == key && !filters[filter].Admits(text)) return false;
   }
   if (key == kSpMajorKey || key == kSpMinorKey) {
     return FolderStructAdmits(way, nodes[way.node_].folderStruct);
@@ -60,7 +118,7 @@ bool PathMatcher::Layout::Assign(Cursor::Way& way, int key, std::string_view tex
 void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::size_t alternative,
                               std::size_t part, std::string_view name,
                               std::vector<detail::ReadValue>& read, std::uint64_t& steps,
-                              Cursor& out) const {
+                              Cursor& out, WayIndex& index) const {
   const Node& target = nodes[node];
   const Alternative& way = target.alternatives[alternative];
   ++steps;
@@ -82,7 +140,7 @@ void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::si
   next.complete_ = part + 1 == parts;
   if (part == 0 && target.ownFilterKey >= 0) {
     const auto key = static_cast<QueryKey>(target.ownFilterKey);
-    if (next.has(key) && !detail::IsAlternativeOf(next.value(key), target.ownFilter)) return;
+    if (next.has(key) && !filters[target.ownFilter].Admits(next.value(key))) return;
   }
   if (way.readsValues) {
     const std::vector<int>& keys = way.keys[part];
@@ -92,11 +150,9 @@ void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::si
   }
 
   // Two ways at the same place merge, keeping the values they agree on.
-  for (Cursor::Way& known : out.ways_) {
-    if (known.node_ != next.node_ || known.alternative_ != next.alternative_ ||
-        known.part_ != next.part_) {
-      continue;
-    }
+  const std::size_t same = index.Find(next, steps);
+  if (same != WayIndex::kNone) {
+    Cursor::Way& known = out.ways_[same];
     for (std::size_t k = 0; k < kQueryKeyCount; ++k) {
       const auto key = static_cast<QueryKey>(k);
       if (known.has(key) && (!next.has(key) || known.value(key) != next.value(key))) {
@@ -107,19 +163,21 @@ void PathMatcher::Layout::Try(const Cursor::Way& from, std::size_t node, std::si
   }
   if (out.ways_.empty()) out.ways_.reserve(2);  // a second way is common; a third is rare
   out.ways_.push_back(std::move(next));
+  index.Added();
 }
 
 void PathMatcher::Layout::Advance(const Cursor& at, std::string_view name, Kind kind, Cost* cost,
                                   Cursor& out) const {
   std::uint64_t steps = 0;
   std::vector<detail::ReadValue> read;
+  WayIndex index(out.ways_);
   const auto wants = [kind](bool isFile) {
     return (static_cast<int>(kind) & static_cast<int>(isFile ? Kind::kFile : Kind::kDirectory)) != 0;
   };
   for (const Cursor::Way& way : at.ways_) {
     if (way.node_ != Cursor::kNoElement && !way.complete_) {
       // Inside a name that spans components: only its next part.
-      if (wants(false)) Try(way, way.node_, way.alternative_, way.part_, name, read, steps, out);
+      if (wants(false)) Try(way, way.node_, way.alternative_, way.part_, name, read, steps, out, index);
       continue;
     }
     const std::vector<std::size_t>& candidates =
@@ -129,7 +187,7 @@ void PathMatcher::Layout::Advance(const Cursor& at, std::string_view name, Kind 
       // A name of several parts is a directory in each of them.
       if (!wants(node.isFile)) continue;
       for (std::size_t a = 0; a < node.alternatives.size(); ++a) {
-        Try(way, child, a, 0, name, read, steps, out);
+        Try(way, child, a, 0, name, read, steps, out, index);
       }
     }
   }

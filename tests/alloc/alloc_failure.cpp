@@ -1,7 +1,8 @@
 // Allocation failure, one allocation at a time: for every N, the N-th
 // allocation (operator new, which the XML parser's allocations go through as
-// well) fails during one decode, one reader construction
-// and one query of each kind. Each must then throw std::bad_alloc to its caller
+// well) fails during one decode, one reader construction, one query of each
+// kind, and one path matcher's construction, match and walk. Each must then
+// throw std::bad_alloc to its caller
 // (the factory may instead return -1), and nothing else: never an answer other
 // than the one given without failures, never a leak (allocations still live
 // afterwards are counted here; LeakSanitizer checks again in sanitizer builds).
@@ -9,12 +10,14 @@
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/PathMatcher.h>
 #include <OxInstallCommonUtils/XmlCacheReader.h>
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
 
 #include "support/Layouts.h"
+#include "support/ReplacedAllocation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +34,9 @@ long countdown = 0;   // allocations until the one that fails; 0: none fails
 bool fired = false;   // the planned failure happened
 long live = 0;        // allocations not yet freed
 
-void* Allocate(std::size_t size) {
+}  // namespace
+
+void* test_support::Allocate(std::size_t size) {
   if (countdown > 0 && --countdown == 0) {
     fired = true;
     return nullptr;
@@ -41,27 +46,11 @@ void* Allocate(std::size_t size) {
   return memory;
 }
 
-void Free(void* memory) {
+void test_support::Free(void* memory) {
   if (memory == nullptr) return;
   --live;
   std::free(memory);
 }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* memory = Allocate(size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* memory) noexcept { Free(memory); }
-void operator delete[](void* memory) noexcept { Free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { Free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { Free(memory); }
 
 namespace {
 
@@ -167,6 +156,17 @@ class LogLines {
   EvDebug& log_;
   std::string text_;
 };
+
+// The matches of a path as text: element, then the key values.
+std::string Described(const std::vector<OxInstallCommonUtils::PathMatch>& matches) {
+  std::string text;
+  for (const auto& match : matches) {
+    text += "[" + match.element->position;
+    for (const auto& [key, value] : match.keys) text += " " + key + "=" + value;
+    text += "]";
+  }
+  return text;
+}
 
 std::string Joined(const std::vector<std::string>& paths) {
   std::string text;
@@ -301,6 +301,35 @@ int main() {
                                                           WorkedVersion(), false)));
     });
     DestroyFolderStructReader(reader);
+  }
+
+  // The way back: compiling the layout (its formats read through the
+  // formatter too), matching paths that read values several ways, and a walk.
+  {
+    using OxInstallCommonUtils::PathMatcher;
+    const auto hierarchy = Decoded();
+    const KeyMap keys = {{"MEDIAROOT", "/r"}};
+    const std::vector<std::string> paths = {
+        "/r/   16-a-1234     |16/11.0.0/SP16a_1234_R5/linux-x8664/version",
+        "/r/   16-a-1234     |16/11.0.0/SP16a_1234_R5/Unix/pkg.xml",
+        "/r/   16-a-1234     |16/*/SP16a_1234_R5/WinX64/BinaryInfo.xml"};
+    EveryFailure("PathMatcher construction and Match", [&] {
+      const PathMatcher matcher(*hierarchy, keys, "/");
+      std::string answer;
+      for (const std::string& path : paths) answer += Described(matcher.Match(path)) + "\n";
+      for (const auto& unreadable : matcher.UnreadableNames()) answer += unreadable.reason + "\n";
+      return answer;
+    });
+    const PathMatcher matcher(*hierarchy, keys, "/");
+    EveryFailure("PathMatcher walk", [&] {
+      PathMatcher::Cursor cursor = matcher.Start("/r/   16-a-1234     |16/11.0.0");
+      PathMatcher::Cursor next;
+      matcher.Step(cursor, "SP16a_1234_R5", PathMatcher::Kind::kDirectory, next);
+      std::string answer = std::to_string(next.ways().size()) + " ways";
+      cursor = matcher.Step(next, "linux-x8664", PathMatcher::Kind::kAny);
+      answer += Described(matcher.Matches(matcher.Step(cursor, "version", PathMatcher::Kind::kFile)));
+      return answer;
+    });
   }
   return 0;
 }

@@ -1,13 +1,16 @@
 // Queries run while the program and its threads end: from a thread_local
 // object's destructor at its thread's exit (on a worker and on the main thread)
-// and from a static object's destructor after main has returned. A query keeps
-// nothing per thread or per process, so each must answer as any other. The
-// exit status is the verdict: 0 when every answer was right; 1 (with a message)
-// when one was wrong; a sanitizer's abort when a query touched freed memory.
-// The static destructor runs after main, hence a program of its own.
+// and from a static object's destructor after main has returned. A reader query
+// and a path matcher, built and used there, keep nothing per thread or per
+// process, so each must answer as any other; main builds a matcher first, so
+// that anything one kept in static storage is destroyed before the static
+// object is. The exit status is the verdict: 0 when every answer was right; 1
+// (with a message) when one was wrong; a sanitizer's abort when a query touched
+// freed memory. The static destructor runs after main, hence a program of its own.
 
 #include <OxInstallCommonUtils/FullVersion.h>
 #include <OxInstallCommonUtils/IFolderStruct.h>
+#include <OxInstallCommonUtils/PathMatcher.h>
 #include <OxInstallCommonUtils/platform/EvDebug.h>
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 #include <OxInstallCommonUtils/platform/XmlMessages.h>
@@ -66,6 +69,26 @@ class Locator {
       std::string got;
       for (const std::string& path : all) got += " [" + path + "]";
       Fail(where, "GetFileLocations gave" + got);
+    }
+    // The way back, through a matcher built here and now.
+    const OxInstallCommonUtils::PathMatcher matcher(*hierarchy_, {{"MEDIAROOT", "/var/cache"}}, "/");
+    const std::vector<OxInstallCommonUtils::PathMatch> matches =
+        matcher.Match("/var/cache/OxMedia/11.0.0/SP16_1234_R5/Unix/version");
+    const OxInstallCommonUtils::KeyMap keys = {
+        {"REVISIONID", "5"}, {"SPMAJOR", "16"}, {"SPMINOR", ""}, {"TRANSACTIONID", "1234"}, {"VERSION", "11"}};
+    if (matches.size() != 1 || matches[0].element->fileRoles != std::vector{UpdatePatches::VERSION_FILE} ||
+        matches[0].keys != keys) {
+      std::string got;
+      for (const auto& match : matches) {
+        got += " [" + match.element->position;
+        for (const auto& [key, value] : match.keys) got += " " + key + "=" + value;
+        got += "]";
+      }
+      Fail(where, "the path matcher gave" + got + ", not the version file");
+    }
+    // A placeholder where a name is formed from a query key.
+    if (matcher.Match("/var/cache/OxMedia/*/SP16a_1234_R5/Unix/version").size() != 1) {
+      Fail(where, "the path matcher did not read a placeholder back");
     }
   }
 

@@ -10,6 +10,7 @@
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include "FuzzInput.h"
+#include "QueryVersions.h"
 #include "support/Layouts.h"
 
 #include <cstddef>
@@ -21,24 +22,6 @@
 namespace {
 
 using OxInstallCommonUtils::IFolderStruct;
-
-FullVersion QueryVersion(int which) {
-  switch (which) {
-    case 0: return test_support::WorkedVersion();
-    case 1: return FullVersion();  // major 0: every key from the reader's map
-    case 2: {
-      FullVersion version(_SPVersion(16, 1, 1234, 5), _UPVersion(2, 5678, "UP2"));
-      version.Set(VF_VERSION, -1);
-      version.Set(VF_BUILD, 2147483647);
-      return version;
-    }
-    default: {
-      FullVersion version(_SPVersion(-2147483647 - 1, 26, -1, 2147483647));
-      version.Set(VF_SPMAJOR, 2147483647);
-      return version;
-    }
-  }
-}
 
 std::string Stripped(const std::string& path, const std::string& prefix) {
   return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
@@ -56,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kOsNames[] = {"linux-x8664", "WinX64", "", "SOL-SPARC"};
   static const char* const kSeparators[] = {"/", "\\", "", "::"};
   const std::string os = kOsNames[choice & 3];
-  const FullVersion version = QueryVersion(static_cast<int>((choice >> 2) & 3));
+  const FullVersion version = fuzz::QueryVersion(static_cast<int>((choice >> 2) & 3));
   const std::string separator = kSeparators[(choice >> 4) & 3];
   const int level = (choice & 0x40) != 0 ? 20 : 0;
 
