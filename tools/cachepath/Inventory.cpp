@@ -234,18 +234,17 @@ void Inventory::Walk(std::uint32_t directory, const PathMatcher::Cursor& cursor,
     if (stepped) {
       matcher_.Step(cursor, name, isDirectory ? PathMatcher::Kind::kDirectory : PathMatcher::Kind::kFile, next);
     }
-    std::string entryPath = path + "/" + name;
     if (!stepped || next.empty()) {
-      Unmatched(entryPath, state, name, cursor, payload);
+      Unmatched(path + "/" + name, state, name, cursor, payload);
       continue;
     }
     ++report_.matched;
-    if (state.link) report_.links.push_back({entryPath, state.kind});
+    if (state.link) report_.links.push_back({path + "/" + name, state.kind});
     const auto index = static_cast<std::uint32_t>(entries_.size());
     std::uint32_t own = 0;
     if (isDirectory) {
       own = static_cast<std::uint32_t>(directoryPaths_.size());
-      directoryPaths_.push_back(std::move(entryPath));
+      directoryPaths_.push_back(path + "/" + name);
     }
     entries_.push_back({directory, own, std::move(name), isDirectory});
     Descend(index, next, state.link);
