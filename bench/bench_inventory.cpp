@@ -126,6 +126,20 @@ std::size_t WalkAndStat(const std::string& directory) {
   return count;
 }
 
+// The inventory as the tool takes it, the matcher built first.
+cachepath::InventoryReport TakeInventory(UpdatePatches::CacheHierarchy& hierarchy, const std::string& root,
+                                         EvDebug& log) {
+  const OxInstallCommonUtils::KeyMap keys = {{"MEDIAROOT", root}};
+  const PathMatcher matcher(hierarchy, keys, "/");
+  cachepath::InventoryRequest request;
+  request.matcher = &matcher;
+  request.hierarchy = &hierarchy;
+  request.keys = keys;
+  request.root = root;
+  request.log = &log;
+  return cachepath::TakeInventory(request);
+}
+
 void PlainWalkAndStat(benchmark::State& state) {
   Tree& tree = TheTree();
   const CpuTime before = Now();
@@ -140,18 +154,10 @@ void PlainWalkAndStat(benchmark::State& state) {
 void Inventory(benchmark::State& state) {
   Tree& tree = TheTree();
   EvDebug log;
-  const OxInstallCommonUtils::KeyMap keys = {{"MEDIAROOT", tree.root()}};
   std::size_t versions = 0;
   const CpuTime before = Now();
   for (auto _ : state) {
-    const PathMatcher matcher(tree.hierarchy(), keys, "/");
-    cachepath::InventoryRequest request;
-    request.matcher = &matcher;
-    request.hierarchy = &tree.hierarchy();
-    request.keys = keys;
-    request.root = tree.root();
-    request.log = &log;
-    const cachepath::InventoryReport report = cachepath::TakeInventory(request);
+    const cachepath::InventoryReport report = TakeInventory(tree.hierarchy(), tree.root(), log);
     if (report.entries != tree.entries() || report.strays.empty()) {
       throw std::runtime_error("the inventory saw another tree");
     }
@@ -187,19 +193,11 @@ class BuildTree {
 void InventoryOfBuildOsNamesBesideServicePacks(benchmark::State& state) {
   static BuildTree tree;
   EvDebug log;
-  const OxInstallCommonUtils::KeyMap keys = {{"MEDIAROOT", tree.root()}};
   std::size_t rows = 0;
   std::size_t leftOut = 0;
   const CpuTime before = Now();
   for (auto _ : state) {
-    const PathMatcher matcher(tree.hierarchy(), keys, "/");
-    cachepath::InventoryRequest request;
-    request.matcher = &matcher;
-    request.hierarchy = &tree.hierarchy();
-    request.keys = keys;
-    request.root = tree.root();
-    request.log = &log;
-    const cachepath::InventoryReport report = cachepath::TakeInventory(request);
+    const cachepath::InventoryReport report = TakeInventory(tree.hierarchy(), tree.root(), log);
     rows = 0;
     leftOut = 0;
     for (const cachepath::InventoryVersion& version : report.versions) {

@@ -22,10 +22,7 @@ namespace cachepath::inventory {
 void Inventory::Report(const Assignment& version, std::size_t quota) {
   InventoryVersion out;
   out.folderStruct = version.folderStruct;
-  for (QueryKey key : kVersionOrder) {
-    const auto k = static_cast<std::size_t>(key);
-    if (Has(version.mask, k)) out.keys.emplace(QueryKeyName(key), texts_[version.values[k]]);
-  }
+  out.keys = KeysOf(version);
   std::vector<std::uint32_t> names;
   if (request_.osGiven) {
     names.push_back(Intern(request_.os));
@@ -45,10 +42,7 @@ void Inventory::Report(const Assignment& version, std::size_t quota) {
 void Inventory::ReportBuild(const Assignment& build, const std::vector<const Assignment*>& versions) {
   InventoryBuild out;
   out.folderStruct = build.folderStruct;
-  for (QueryKey key : kVersionOrder) {
-    const auto k = static_cast<std::size_t>(key);
-    if (Has(build.mask, k)) out.keys.emplace(QueryKeyName(key), texts_[build.values[k]]);
-  }
+  out.keys = KeysOf(build);
   std::vector<std::uint32_t> names;
   if (request_.osGiven) {
     names.push_back(Intern(request_.os));
@@ -59,6 +53,16 @@ void Inventory::ReportBuild(const Assignment& build, const std::vector<const Ass
   // build's paths take nothing else from it.
   out.rows = Rows(build, QueryVersion(*versions.front()), names, Level::kBuild);
   report_.builds.push_back(std::move(out));
+}
+
+// The keys of an assignment by name, with their texts.
+OxInstallCommonUtils::KeyMap Inventory::KeysOf(const Assignment& assignment) const {
+  OxInstallCommonUtils::KeyMap keys;
+  for (QueryKey key : kVersionOrder) {
+    const auto k = static_cast<std::size_t>(key);
+    if (Has(assignment.mask, k)) keys.emplace(QueryKeyName(key), texts_[assignment.values[k]]);
+  }
+  return keys;
 }
 
 // A row for each of `names` (value ids), or one without an OS name when there

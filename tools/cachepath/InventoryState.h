@@ -167,6 +167,7 @@ class Inventory {
   // The roles of each version and build (InventoryRoles.cpp).
   void Report(const Assignment& version, std::size_t quota);
   void ReportBuild(const Assignment& build, const std::vector<const Assignment*>& versions);
+  OxInstallCommonUtils::KeyMap KeysOf(const Assignment& assignment) const;
   std::vector<InventoryRow> Rows(const Assignment& assignment, const FullVersion& query,
                                  const std::vector<std::uint32_t>& names, Level level);
   void Resolve(const IFolderStruct& reader, const Assignment& version, const FullVersion& query,
