@@ -201,7 +201,8 @@ void Inventory::Walk(std::uint32_t directory, const PathMatcher::Cursor& cursor,
       report_.unreadable.push_back(path);
       return;
     }
-    const std::size_t first = walked_.Enter(EntryAt(fd.fd, "."), directory);
+    const EntryState self = EntryAt(fd.fd, ".");
+    const std::size_t first = self.kind == EntryKind::kDirectory ? walked_.Enter(self, directory) : directory;
     if (first != directory) {
       report_.revisited.push_back({path, PathOf(static_cast<std::uint32_t>(first))});
       return;
