@@ -4,7 +4,8 @@
 // tree with one stat() per entry, in the same run. The tree holds about
 // 100,000 entries, every one of them in the layout: side-by-side local cache
 // versions made from the reader's answers for linux-x8664 or WinX64, and a
-// few strays. It is made in a temporary directory on first use.
+// few strays. It is made in a temporary directory on first use. Beside it, a
+// download centre build whose OS names times service packs would outgrow it.
 
 #include <OxInstallCommonUtils/IFolderStruct.h>
 #include <OxInstallCommonUtils/PathMatcher.h>
@@ -14,6 +15,7 @@
 
 #include "Inventory.h"
 #include "support/CacheTree.h"
+#include "support/Layouts.h"
 #include "support/ScratchDirectory.h"
 
 #include <algorithm>
@@ -124,6 +126,20 @@ std::size_t WalkAndStat(const std::string& directory) {
   return count;
 }
 
+// The inventory as the tool takes it, the matcher built first.
+cachepath::InventoryReport TakeInventory(UpdatePatches::CacheHierarchy& hierarchy, const std::string& root,
+                                         EvDebug& log) {
+  const OxInstallCommonUtils::KeyMap keys = {{"MEDIAROOT", root}};
+  const PathMatcher matcher(hierarchy, keys, "/");
+  cachepath::InventoryRequest request;
+  request.matcher = &matcher;
+  request.hierarchy = &hierarchy;
+  request.keys = keys;
+  request.root = root;
+  request.log = &log;
+  return cachepath::TakeInventory(request);
+}
+
 void PlainWalkAndStat(benchmark::State& state) {
   Tree& tree = TheTree();
   const CpuTime before = Now();
@@ -138,18 +154,10 @@ void PlainWalkAndStat(benchmark::State& state) {
 void Inventory(benchmark::State& state) {
   Tree& tree = TheTree();
   EvDebug log;
-  const OxInstallCommonUtils::KeyMap keys = {{"MEDIAROOT", tree.root()}};
   std::size_t versions = 0;
   const CpuTime before = Now();
   for (auto _ : state) {
-    const PathMatcher matcher(tree.hierarchy(), keys, "/");
-    cachepath::InventoryRequest request;
-    request.matcher = &matcher;
-    request.hierarchy = &tree.hierarchy();
-    request.keys = keys;
-    request.root = tree.root();
-    request.log = &log;
-    const cachepath::InventoryReport report = cachepath::TakeInventory(request);
+    const cachepath::InventoryReport report = TakeInventory(tree.hierarchy(), tree.root(), log);
     if (report.entries != tree.entries() || report.strays.empty()) {
       throw std::runtime_error("the inventory saw another tree");
     }
@@ -160,6 +168,49 @@ void Inventory(benchmark::State& state) {
   state.counters["versions"] = static_cast<double>(versions);
 }
 
+// A download centre build of 3,003 empty directories: 1,000 OS directories of
+// loose updates and 1,000 service packs beside them, whose product a report
+// listing every OS name for every version would hold.
+class BuildTree {
+ public:
+  BuildTree() : root_((scratch_.path() / "cache").string()) {
+    const fs::path build = fs::path(root_) / "OxUpdates" / "11.0.0" / "BUILD80";
+    for (int i = 1; i <= 1000; ++i) {
+      fs::create_directories(build / ("os" + std::to_string(i)) / "Updates");
+      fs::create_directories(build / ("SP" + std::to_string(i)));
+    }
+    hierarchy_ = test_support::DecodeHierarchy(test_support::BuiltInText("dc-sbs"));
+  }
+  const std::string& root() const { return root_; }
+  UpdatePatches::CacheHierarchy& hierarchy() { return *hierarchy_; }
+
+ private:
+  test_support::ScratchDirectory scratch_{"bench-inventory-build"};
+  std::string root_;
+  std::unique_ptr<UpdatePatches::CacheHierarchy> hierarchy_;
+};
+
+void InventoryOfBuildOsNamesBesideServicePacks(benchmark::State& state) {
+  static BuildTree tree;
+  EvDebug log;
+  std::size_t rows = 0;
+  std::size_t leftOut = 0;
+  const CpuTime before = Now();
+  for (auto _ : state) {
+    const cachepath::InventoryReport report = TakeInventory(tree.hierarchy(), tree.root(), log);
+    rows = 0;
+    leftOut = 0;
+    for (const cachepath::InventoryVersion& version : report.versions) {
+      rows += version.rows.size();
+      leftOut += version.rowsLeftOut;
+    }
+    for (const cachepath::InventoryBuild& build : report.builds) rows += build.rows.size();
+  }
+  CountCpu(state, before);
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["left_out"] = static_cast<double>(leftOut);
+}
+
 // The machine is shared: run with --benchmark_repetitions=N and
 // --benchmark_enable_random_interleaving=true, and compare the minima (what
 // each costs when nothing else runs) as well as the medians.
@@ -167,5 +218,9 @@ double Min(const std::vector<double>& values) { return *std::min_element(values.
 
 BENCHMARK(PlainWalkAndStat)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(Inventory)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
+BENCHMARK(InventoryOfBuildOsNamesBesideServicePacks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Min);
 
 }  // namespace

@@ -97,6 +97,13 @@ class JsonShapes : public ToolTest {
 TEST_F(JsonShapes, EverySubcommandPrintsItsDocumentedShape) {
   const fs::path root = scratch() / "cache";
   fs::create_directories(root / "FeatureReleasesInfo.xml");  // a directory where a file belongs
+  // A download centre build with a service pack, loose updates, and a second
+  // path to them.
+  const fs::path dc = scratch() / "dc";
+  const fs::path build = dc / "OxUpdates" / "11.0.0" / "BUILD80";
+  fs::create_directories(build / "SP16" / "linux-x8664");
+  fs::create_directories(build / "linux-x8664" / "Updates");
+  fs::create_directory_symlink("linux-x8664", build / "aix-ppc");
   const std::vector<std::string> worked = {
       "--layout", "local-sbs",   "--root",    root.string(),
       "--os",     "linux-x8664", "--version", "V11B80SP16_1234:UP7_0"};
@@ -133,6 +140,11 @@ TEST_F(JsonShapes, EverySubcommandPrintsItsDocumentedShape) {
        {"version", "compare", "--json", "SP16a", "SP16", "--test", "lt"},
        1,
        "/holds"},
+      {"inventory", {"inventory", "--json", "--layout", "dc-sbs", "--root", dc.string()}, 1,
+       "/builds/0/os/1/present/LOOSEUPDATES_ROOT/0"},
+      {"inventory", {"inventory", "--json", "--layout", "dc-sbs", "--root", dc.string()}, 1, "/revisited/0/first"},
+      {"inventory", {"inventory", "--json", "--layout", "local-sbs", "--root", root.string()}, 1,
+       "/strays/0/kind"},
       {"find", {"find", "--json", scratch().string(), "cache"}, 0, "/paths/0"},
       {"find", {"find", "--json", scratch().string(), "absent"}, 1, "/depth"},
   };

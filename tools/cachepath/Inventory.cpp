@@ -1,5 +1,6 @@
 // The inventory of a cache on disk: the entry point, and the walk that maps
-// every entry back to the layout once and records its readings and values.
+// every entry back to the layout once, as what it counts as, and records its
+// readings and values.
 
 #include "InventoryState.h"
 
@@ -11,6 +12,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cachepath {
 namespace inventory {
@@ -38,18 +42,47 @@ bool HoldsPayload(const LayoutElement& element) {
   return false;
 }
 
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int descriptor) : fd(descriptor) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
 }  // namespace
 
 InventoryReport Inventory::Run() {
   const PathMatcher::Cursor root = matcher_.Start(request_.root);
   entries_.push_back({kNoEntry, 0, request_.root, true});
   directoryPaths_.push_back(request_.root);
-  Descend(0, root);
+  Descend(0, root, false);
+  // Linked directories last, each where it is found; one may defer others.
+  while (!deferred_.empty()) {
+    const Deferred linked = std::move(deferred_.front());
+    deferred_.pop_front();
+    const std::size_t below = parents_.size();
+    Walk(linked.entry, linked.cursor, AnyPayload(linked.cursor));
+    KeepBorneOut(linked.firstHit, linked.lastHit, below);
+    parents_.resize(below);
+  }
   if (request_.progress) request_.progress(report_.entries);
+  report_.cap = std::max(InventoryReport::kListFloor, hits_.size());
   FindVersions();
-  for (const Assignment& version : versions_) Report(version);
+  FindBuilds();
+  // Each version gets its share of the rows the cap allows, and at least one.
+  const std::size_t quota = std::max<std::size_t>(1, report_.cap / std::max<std::size_t>(1, versions_.size()));
+  for (const Assignment& version : versions_) Report(version, quota);
+  for (std::size_t b = 0; b < builds_.size(); ++b) ReportBuild(builds_[b], buildVersions_[b]);
   std::sort(report_.strays.begin(), report_.strays.end(),
             [](const Stray& a, const Stray& b) { return a.path < b.path; });
+  std::sort(report_.links.begin(), report_.links.end(),
+            [](const Link& a, const Link& b) { return a.path < b.path; });
+  std::sort(report_.revisited.begin(), report_.revisited.end(),
+            [](const Revisited& a, const Revisited& b) { return a.path < b.path; });
   return std::move(report_);
 }
 
@@ -79,11 +112,12 @@ std::string Inventory::PathOf(std::uint32_t entry) const {
 // walks a directory, keeping of its readings those that what lies below bears
 // out: SP16 under a download centre's build directory reads as a service
 // pack and as an OS name, and only the first has a HotfixConfiguration.xml
-// in it. A directory that bears out none keeps them all.
+// in it. A directory that bears out none keeps them all. A linked directory
+// is walked after the others (Run).
 //
 // The elements that the entries of each directory lie in are collected on
 // one stack, `parents_`: a directory's share starts where its walk began.
-void Inventory::Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor) {
+void Inventory::Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor, bool linked) {
   const std::size_t first = hits_.size();
   for (const Way& way : cursor.ways()) {
     if (way.complete() && way.element() != PathMatcher::Cursor::kNoElement) {
@@ -93,16 +127,33 @@ void Inventory::Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor) 
   }
   const std::size_t last = hits_.size();
   if (!entries_[entry].isDirectory) return;
+  if (linked) {
+    deferred_.push_back({entry, cursor, first, last});
+    return;
+  }
   const std::size_t below = parents_.size();
   Walk(entry, cursor, AnyPayload(cursor));
-  auto borne = [&](const Hit& hit) {
-    return std::find(parents_.begin() + static_cast<std::ptrdiff_t>(below), parents_.end(), hit.element) !=
-           parents_.end();
-  };
-  if (std::any_of(hits_.begin() + first, hits_.begin() + last, borne)) {
-    for (std::size_t i = first; i < last; ++i) hits_[i].dropped = !borne(hits_[i]);
-  }
+  KeepBorneOut(first, last, below);
   parents_.resize(below);
+}
+
+// Of the directory's readings hits_[firstHit, lastHit), drops those that the
+// elements its entries lie in (parents_ from `below` on) do not bear out,
+// unless none is borne out.
+void Inventory::KeepBorneOut(std::size_t firstHit, std::size_t lastHit, std::size_t below) {
+  const auto share = parents_.begin() + static_cast<std::ptrdiff_t>(below);
+  // A directory read several ways (one per FolderStruct that has it) looks
+  // its readings up in order, not each through all its entries' elements.
+  const bool sorted = lastHit - firstHit > 1;
+  if (sorted) std::sort(share, parents_.end());
+  auto borne = [&](const Hit& hit) {
+    return sorted ? std::binary_search(share, parents_.end(), hit.element)
+                  : std::find(share, parents_.end(), hit.element) != parents_.end();
+  };
+  if (std::any_of(hits_.begin() + static_cast<std::ptrdiff_t>(firstHit),
+                  hits_.begin() + static_cast<std::ptrdiff_t>(lastHit), borne)) {
+    for (std::size_t i = firstHit; i < lastHit; ++i) hits_[i].dropped = !borne(hits_[i]);
+  }
 }
 
 // The hit of `way`, its values interned. Consecutive hits mostly give the
@@ -136,49 +187,103 @@ Inventory::Hit Inventory::HitOf(std::uint32_t entry, const Way& way) {
   return hit;
 }
 
+// Lists the directory and maps each entry back to the layout, as what it
+// counts as (EntryKind.h). A directory the walk has been in already, by
+// another path, is reported and not listed again.
 void Inventory::Walk(std::uint32_t directory, const PathMatcher::Cursor& cursor, bool payload) {
   const std::string& path = directoryPaths_[entries_[directory].directoryPath];  // a deque: stays put
   std::vector<OxInstallCommonUtils::filedata> listed;
-  listed.reserve(kTypicalEntries);
-  if (!OxInstallCommonUtils::GetListOfFiles(*request_.log, listed, path)) {
-    report_.unreadable.push_back(path);
+  std::vector<EntryState> states;
+  {
+    // Open only while its entries are looked at: the walk below goes deep.
+    const Descriptor fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0) {
+      report_.unreadable.push_back(path);
+      return;
+    }
+    const EntryState self = EntryAt(fd.fd, ".");
+    const std::size_t first = self.kind == EntryKind::kDirectory ? walked_.Enter(self, directory) : directory;
+    if (first != directory) {
+      report_.revisited.push_back({path, PathOf(static_cast<std::uint32_t>(first))});
+      return;
+    }
+    listed.reserve(kTypicalEntries);
+    if (!OxInstallCommonUtils::GetListOfFiles(*request_.log, listed, path)) {
+      report_.unreadable.push_back(path);
+    }
+    // The walker tells a directory from the rest without following links;
+    // the rest is looked at. What cannot be looked at (in a directory without
+    // search permission) counts as the walker saw it.
+    states.resize(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      EntryState& state = states[i];
+      state.kind = EntryKind::kDirectory;
+      if (listed[i].isDirectory) continue;
+      state = EntryAt(fd.fd, listed[i].name);
+      if (state.kind == EntryKind::kUnreadable && !state.link) state.kind = EntryKind::kFile;
+    }
   }
   PathMatcher::Cursor next;  // one for all entries of the directory
-  for (OxInstallCommonUtils::filedata& item : listed) {
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     if (++report_.entries % kProgressEvery == 0 && request_.progress) {
       request_.progress(report_.entries);
     }
-    const auto kind = item.isDirectory ? PathMatcher::Kind::kDirectory : PathMatcher::Kind::kFile;
-    matcher_.Step(cursor, item.name, kind, next);
-    if (next.empty()) {
-      Unmatched(path, item, cursor, payload);
+    const EntryState& state = states[i];
+    std::string& name = listed[i].name;
+    const bool isDirectory = state.kind == EntryKind::kDirectory;
+    const bool stepped = isDirectory || state.kind == EntryKind::kFile;
+    if (stepped) {
+      matcher_.Step(cursor, name, isDirectory ? PathMatcher::Kind::kDirectory : PathMatcher::Kind::kFile, next);
+    }
+    if (!stepped || next.empty()) {
+      Unmatched(path + "/" + name, state, name, cursor, payload);
       continue;
     }
     ++report_.matched;
+    if (state.link) report_.links.push_back({path + "/" + name, state.kind});
     const auto index = static_cast<std::uint32_t>(entries_.size());
     std::uint32_t own = 0;
-    if (item.isDirectory) {
+    if (isDirectory) {
       own = static_cast<std::uint32_t>(directoryPaths_.size());
-      directoryPaths_.push_back(path + "/" + item.name);
+      directoryPaths_.push_back(path + "/" + name);
     }
-    entries_.push_back({directory, own, std::move(item.name), item.isDirectory});
-    Descend(index, next);
+    entries_.push_back({directory, own, std::move(name), isDirectory});
+    Descend(index, next, state.link);
   }
 }
 
-void Inventory::Unmatched(const std::string& directory, const OxInstallCommonUtils::filedata& item,
+// An entry the layout has nothing of its kind for: content of a payload
+// directory, a stray, or a link that leads nowhere.
+void Inventory::Unmatched(const std::string& path, const EntryState& state, const std::string& name,
                           const PathMatcher::Cursor& cursor, bool payload) {
-  const auto other = item.isDirectory ? PathMatcher::Kind::kFile : PathMatcher::Kind::kDirectory;
-  const PathMatcher::Cursor elsewhere = matcher_.Step(cursor, item.name, other);
-  const bool wrongKind = std::any_of(elsewhere.ways().begin(), elsewhere.ways().end(),
-                                     [](const Way& way) { return way.complete(); });
-  if (!wrongKind && payload) {
+  // Where the layout has an element of another kind; for what is neither a
+  // file nor a directory, of either kind.
+  EntryKind layoutHas = EntryKind::kMissing;
+  for (const EntryKind kind : {EntryKind::kFile, EntryKind::kDirectory}) {
+    if (kind == state.kind || layoutHas != EntryKind::kMissing) continue;
+    const PathMatcher::Cursor elsewhere = matcher_.Step(
+        cursor, name, kind == EntryKind::kFile ? PathMatcher::Kind::kFile : PathMatcher::Kind::kDirectory);
+    if (std::any_of(elsewhere.ways().begin(), elsewhere.ways().end(),
+                    [](const Way& way) { return way.complete(); })) {
+      layoutHas = kind;
+    }
+  }
+  if (layoutHas == EntryKind::kMissing && payload) {
     ++report_.unlisted;
     return;
   }
-  const std::string path = directory + "/" + item.name;
-  if (wrongKind) wrongKindPaths_.insert(path);
-  report_.strays.push_back({path, item.isDirectory, wrongKind});
+  if (state.link) report_.links.push_back({path, state.kind});
+  switch (state.kind) {
+    case EntryKind::kMissing:
+      return;  // a link to nothing: where a role belongs, the role is missing
+    case EntryKind::kUnreadable:
+      report_.unreadable.push_back(path);
+      return;
+    default:
+      break;
+  }
+  if (layoutHas != EntryKind::kMissing) wrongKindPaths_.insert(path);
+  report_.strays.push_back({path, state.kind, layoutHas});
 }
 
 std::uint32_t Inventory::Intern(std::string_view text) {

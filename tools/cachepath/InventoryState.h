@@ -2,7 +2,7 @@
 #define CACHEPATH_INVENTORYSTATE_H
 
 // The inventory at work: the readings of the entries walked, the values they
-// hold, the versions found and what each version's roles resolve to, shared
+// hold, the versions and builds found and what their roles resolve to, shared
 // by the walk (Inventory.cpp), the grouping into versions
 // (InventoryVersions.cpp) and the resolution of roles (InventoryRoles.cpp).
 // Internal to those units.
@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -47,6 +48,12 @@ constexpr QueryKey kVersionOrder[] = {QueryKey::kVersion,  QueryKey::kBuild,
 
 inline bool Has(unsigned mask, std::size_t key) { return (mask >> key) & 1u; }
 inline bool Within(unsigned inner, unsigned outer) { return (inner & outer) == inner; }
+constexpr unsigned Bit(QueryKey key) { return 1u << static_cast<unsigned>(key); }
+// The keys of a build, and those that name one service pack (or update pack) of it.
+constexpr unsigned kBuildKeys = Bit(QueryKey::kVersion) | Bit(QueryKey::kBuild);
+constexpr unsigned kServicePackKeys = Bit(QueryKey::kSpMajor) | Bit(QueryKey::kSpMinor) |
+                                      Bit(QueryKey::kTransactionId) | Bit(QueryKey::kRevisionId) |
+                                      Bit(QueryKey::kCuNumber);
 
 // Values of some version keys in one folder structure, each value an index
 // into the inventory's table of texts.
@@ -107,6 +114,15 @@ class Inventory {
     std::uint32_t os;
     bool dropped = false;  // a reading of a directory that its entries do not bear out
   };
+  // A linked directory, walked after every directory the walk reaches
+  // without a link, so that a directory's own path is the one it is walked
+  // under: its cursor and its share of hits_.
+  struct Deferred {
+    std::uint32_t entry;
+    PathMatcher::Cursor cursor;
+    std::size_t firstHit;
+    std::size_t lastHit;
+  };
   // What a version expects for one OS name: the elements the reader resolves
   // each role to.
   struct Expected {
@@ -114,41 +130,63 @@ class Inventory {
     std::int64_t role;
     std::size_t element;
   };
+  // Which roles a row resolves: all of them; those of one service pack (the
+  // build's are in the build's rows); or those of the build.
+  enum class Level { kAll, kServicePack, kBuild };
+  // The OS names of a version or build, each a value id, in name order.
+  struct OsNames {
+    std::vector<std::uint32_t> listed;  // at most the quota, those of service-pack entries first
+    std::size_t total = 0;
+  };
 
   // The walk (Inventory.cpp).
   bool AnyPayload(const PathMatcher::Cursor& cursor) const;
   std::string PathOf(std::uint32_t entry) const;
-  void Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor);
+  void Descend(std::uint32_t entry, const PathMatcher::Cursor& cursor, bool linked);
+  void KeepBorneOut(std::size_t firstHit, std::size_t lastHit, std::size_t below);
   Hit HitOf(std::uint32_t entry, const Way& way);
   void Walk(std::uint32_t directory, const PathMatcher::Cursor& cursor, bool payload);
-  void Unmatched(const std::string& directory, const OxInstallCommonUtils::filedata& item,
+  void Unmatched(const std::string& path, const EntryState& state, const std::string& name,
                  const PathMatcher::Cursor& cursor, bool payload);
   std::uint32_t Intern(std::string_view text);
 
-  // The versions (InventoryVersions.cpp).
+  // The versions and builds (InventoryVersions.cpp).
   void FindVersions();
+  void FindBuilds();
   bool ValueLess(std::uint32_t a, std::uint32_t b) const;
+  bool NameLess(std::uint32_t a, std::uint32_t b) const { return texts_[a] < texts_[b]; }
+  bool AssignmentLess(const Assignment& a, const Assignment& b) const;
   static std::vector<Assignment> Maximal(std::vector<Assignment> all);
-  std::vector<Assignment> Joins() const;
-  std::string_view OsOf(const Hit& hit) const;
-  std::set<std::string> OsNames(const Assignment& version) const;
+  std::vector<Assignment> Joins(std::size_t room, std::size_t& count,
+                                std::unordered_set<Assignment, AssignmentHash>& leftOut) const;
+  std::uint32_t OsOf(const Hit& hit);
+  OsNames VersionOsNames(const Assignment& version, std::size_t quota) const;
+  std::vector<std::uint32_t> BuildOsNames(const Assignment& build,
+                                          const std::vector<const Assignment*>& versions) const;
 
-  // The roles of each version (InventoryRoles.cpp).
-  void Report(const Assignment& version);
+  // The roles of each version and build (InventoryRoles.cpp).
+  void Report(const Assignment& version, std::size_t quota);
+  void ReportBuild(const Assignment& build, const std::vector<const Assignment*>& versions);
+  OxInstallCommonUtils::KeyMap KeysOf(const Assignment& assignment) const;
+  std::vector<InventoryRow> Rows(const Assignment& assignment, const FullVersion& query,
+                                 const std::vector<std::uint32_t>& names, Level level);
   void Resolve(const IFolderStruct& reader, const Assignment& version, const FullVersion& query,
-               InventoryRow& row);
+               Level level, InventoryRow& row);
   FullVersion QueryVersion(const Assignment& version) const;
   const IFolderStruct* ReaderFor(int folderStruct, const FullVersion& query);
   static std::vector<std::string> Locate(const IFolderStruct& reader, bool isFile, std::int64_t role,
                                          const std::string& os, const FullVersion& query);
   std::vector<std::size_t> ElementsAt(const std::string& path, int folderStruct, bool isFile,
-                                      std::int64_t role) const;
+                                      std::int64_t role);
+  const std::vector<std::size_t>& Carriers(int folderStruct, bool isFile, std::int64_t role);
+  bool Readable(std::size_t element);
   const std::vector<Expected>& ExpectedElements(const IFolderStruct& reader, int folderStruct,
                                                 const std::string& os, const FullVersion& query);
+  const std::vector<std::size_t>& ElementsOf(int folderStruct);
   bool VersionFilters(int folderStruct);
-  const Hit* Found(const Assignment& version, std::size_t element, const std::string& os,
-                   std::vector<signed char>& admits) const;
-  bool OsAdmits(const Hit& hit, const std::string& os, std::vector<signed char>& admits) const;
+  const Hit* Found(const Assignment& version, std::size_t element, const std::string& os) const;
+  bool OsAdmits(const Hit& hit, const std::string& os) const;
+  static bool BuildLevel(const LayoutElement& element);
 
   const InventoryRequest& request_;
   const PathMatcher& matcher_;
@@ -159,6 +197,8 @@ class Inventory {
   std::deque<std::string> directoryPaths_;  // a deque: a directory's path stays put during its walk
   std::vector<Hit> hits_;
   std::unordered_set<std::string> wrongKindPaths_;
+  WalkedDirectories walked_;  // by directory: the entry it was walked under
+  std::deque<Deferred> deferred_;
   // Every value text once (a deque: the map's views into it stay valid);
   // assignments hold their indices.
   std::deque<std::string> texts_;
@@ -172,18 +212,25 @@ class Inventory {
 
   // Filled by the grouping into versions.
   std::vector<Assignment> versions_;
+  std::vector<Assignment> builds_;
+  std::vector<std::vector<const Assignment*>> buildVersions_;  // by build: its versions
+  std::unordered_set<Assignment, AssignmentHash> inBuild_;      // the versions of a build
   std::map<int, std::set<unsigned>> masks_;
   std::vector<std::vector<unsigned>> elementMasks_;  // by element: the masks of its hits
   // (KeyAt, hit), sorted after the walk; equal keys are checked in full.
   std::vector<std::pair<std::size_t, const Hit*>> hitIndex_;
-  std::unordered_map<Assignment, std::set<std::string, std::less<>>, AssignmentHash> osNames_;
+  // By the assignment of entries: the OS names they show, value ids in name order.
+  std::unordered_map<Assignment, std::vector<std::uint32_t>, AssignmentHash> osNames_;
 
   // Kept while the roles are resolved.
   std::map<int, IFolderStruct*> readers_;
+  std::map<std::pair<int, int>, int> chosen_;  // by service-pack major and minor: the FolderStruct
   std::map<std::pair<int, std::string>, std::vector<Expected>> expected_;
   std::map<int, bool> versionFilters_;  // by folder structure: a filter reads a version key
-  // By OS name, per element: whether its filters admit the name (-1: not yet known).
-  std::unordered_map<std::string, std::vector<signed char>> admits_;
+  std::map<int, std::vector<std::size_t>> elementsOf_;  // by folder structure: its elements
+  // By folder structure, kind and role: the elements that carry the role.
+  std::map<std::tuple<int, bool, std::int64_t>, std::vector<std::size_t>> carriers_;
+  std::vector<char> readable_;  // by element: its path can be read back
 };
 
 }  // namespace cachepath::inventory

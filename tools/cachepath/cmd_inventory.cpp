@@ -1,5 +1,6 @@
-// cachepath inventory: what a cache on disk holds, version by version, and
-// which roles each version lacks; with the entries that belong to no role.
+// cachepath inventory: what a cache on disk holds, version by version and
+// build by build, and which roles each lacks; with the entries that belong to
+// no role.
 
 #include "Commands.h"
 #include "Exit.h"
@@ -12,6 +13,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -71,6 +73,25 @@ nlohmann::ordered_json ByRole(const std::vector<RolePath>& roles) {
   return out;
 }
 
+nlohmann::ordered_json RowJson(const InventoryRow& row, const InventoryOptions& options) {
+  nlohmann::ordered_json r;
+  r["name"] = row.osFound || options.osOption->count() ? nlohmann::ordered_json(row.os)
+                                                       : nlohmann::ordered_json();
+  r["complete"] = row.complete();
+  r["resolved"] = row.resolved;
+  r["present"] = ByRole(row.present);
+  r["missing"] = ByRole(row.missing);
+  r["wrongKind"] = ByRole(row.wrongKind);
+  nlohmann::ordered_json open = nlohmann::ordered_json::array();
+  for (const RolePath& role : row.undetermined) open.push_back(RoleText(role));
+  r["undetermined"] = open;
+  return r;
+}
+
+bool Complete(const std::vector<InventoryRow>& rows) {
+  return std::all_of(rows.begin(), rows.end(), [](const InventoryRow& row) { return row.complete(); });
+}
+
 nlohmann::ordered_json Json(const InventoryReport& report, const MatchSource& source,
                             const InventoryOptions& options) {
   nlohmann::ordered_json out;
@@ -78,6 +99,7 @@ nlohmann::ordered_json Json(const InventoryReport& report, const MatchSource& so
   out["root"] = source.root();
   out["os"] = options.osOption->count() ? nlohmann::ordered_json(options.reader.os) : nlohmann::ordered_json();
   std::size_t complete = 0;
+  std::size_t rowsLeftOut = 0;
   nlohmann::ordered_json versions = nlohmann::ordered_json::array();
   for (const InventoryVersion& version : report.versions) {
     nlohmann::ordered_json v;
@@ -87,39 +109,46 @@ nlohmann::ordered_json Json(const InventoryReport& report, const MatchSource& so
     const std::string text = VersionText(version.keys, revision);
     v["version"] = text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
     v["revision"] = revision < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(revision);
-    bool all = true;
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const InventoryRow& row : version.rows) {
-      nlohmann::ordered_json r;
-      r["name"] = row.osFound || options.osOption->count() ? nlohmann::ordered_json(row.os)
-                                                           : nlohmann::ordered_json();
-      r["complete"] = row.complete();
-      r["resolved"] = row.resolved;
-      r["present"] = ByRole(row.present);
-      r["missing"] = ByRole(row.missing);
-      r["wrongKind"] = ByRole(row.wrongKind);
-      nlohmann::ordered_json open = nlohmann::ordered_json::array();
-      for (const RolePath& role : row.undetermined) open.push_back(RoleText(role));
-      r["undetermined"] = open;
-      all = all && row.complete();
-      rows.push_back(std::move(r));
-    }
-    complete += all;
+    for (const InventoryRow& row : version.rows) rows.push_back(RowJson(row, options));
+    complete += Complete(version.rows);
     v["os"] = std::move(rows);
+    v["osLeftOut"] = version.rowsLeftOut;
+    rowsLeftOut += version.rowsLeftOut;
     versions.push_back(std::move(v));
+  }
+  std::size_t completeBuilds = 0;
+  nlohmann::ordered_json builds = nlohmann::ordered_json::array();
+  for (const InventoryBuild& build : report.builds) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const InventoryRow& row : build.rows) rows.push_back(RowJson(row, options));
+    completeBuilds += Complete(build.rows);
+    builds.push_back({{"folderStruct", build.folderStruct}, {"keys", build.keys}, {"os", std::move(rows)}});
   }
   nlohmann::ordered_json strays = nlohmann::ordered_json::array();
   for (const Stray& stray : report.strays) {
     strays.push_back({{"path", stray.path},
-                      {"kind", stray.isDirectory ? "directory" : "file"},
-                      {"reason", stray.wrongKind ? "wrong kind" : "not in the layout"}});
+                      {"kind", KindName(stray.kind)},
+                      {"reason", stray.wrongKind() ? "wrong kind" : "not in the layout"}});
+  }
+  nlohmann::ordered_json links = nlohmann::ordered_json::array();
+  for (const Link& link : report.links) links.push_back({{"path", link.path}, {"to", KindName(link.to)}});
+  nlohmann::ordered_json revisited = nlohmann::ordered_json::array();
+  for (const Revisited& again : report.revisited) {
+    revisited.push_back({{"path", again.path}, {"first", again.first}});
   }
   out["summary"] = {{"entries", report.entries},     {"matched", report.matched},
                     {"unlisted", report.unlisted},   {"versions", report.versions.size()},
-                    {"complete", complete},          {"strays", report.strays.size()}};
+                    {"complete", complete},          {"strays", report.strays.size()},
+                    {"builds", report.builds.size()}, {"completeBuilds", completeBuilds},
+                    {"cap", report.cap},             {"versionsLeftOut", report.versionsLeftOut},
+                    {"osLeftOut", rowsLeftOut}};
   out["versions"] = std::move(versions);
+  out["builds"] = std::move(builds);
   out["strays"] = std::move(strays);
   out["unreadable"] = report.unreadable;
+  out["links"] = std::move(links);
+  out["revisited"] = std::move(revisited);
   return out;
 }
 
@@ -129,6 +158,55 @@ void PrintRoles(const char* label, const std::vector<RolePath>& roles) {
     if (!role.path.empty()) std::cout << "  " << role.path;
     std::cout << '\n';
   }
+}
+
+void PrintRows(const std::vector<InventoryRow>& rows, const InventoryOptions& options) {
+  for (const InventoryRow& row : rows) {
+    std::cout << "  OS " << (row.osFound || options.osOption->count() ? "'" + row.os + "'" : "(none found)")
+              << ": ";
+    if (!row.resolved) {
+      std::cout << "not resolved: no folder structure of the layout applies to these keys\n";
+      continue;
+    }
+    if (row.complete()) {
+      std::cout << "complete, " << row.present.size() << " present\n";
+    } else {
+      std::cout << row.missing.size() << " missing, " << row.wrongKind.size() << " of the wrong kind, "
+                << row.present.size() << " present\n";
+    }
+    PrintRoles("missing     ", row.missing);
+    PrintRoles("wrong kind  ", row.wrongKind);
+    PrintRoles("undetermined", row.undetermined);
+  }
+}
+
+std::string KeysText(const OxInstallCommonUtils::KeyMap& keys) {
+  std::string text;
+  for (const auto& [key, value] : keys) text += (text.empty() ? "" : " ") + key + "=" + value;
+  return text;
+}
+
+// What a stray is, beside its path.
+std::string StrayText(const Stray& stray) {
+  const char* what = stray.kind == EntryKind::kDirectory ? "directory"
+                     : stray.kind == EntryKind::kFile    ? "file"
+                                                         : "neither a file nor a directory";
+  if (!stray.wrongKind()) return what;
+  if (stray.kind == EntryKind::kOther) {
+    return std::string(what) + ", where the layout has a " + KindName(stray.layoutHas);
+  }
+  return std::string("a ") + what + " where the layout has a " + KindName(stray.layoutHas);
+}
+
+const char* LinkText(EntryKind to) {
+  switch (to) {
+    case EntryKind::kDirectory: return "a symbolic link to a directory";
+    case EntryKind::kFile: return "a symbolic link to a file";
+    case EntryKind::kOther: return "a symbolic link to neither a file nor a directory";
+    case EntryKind::kMissing: return "a symbolic link to nothing";
+    case EntryKind::kUnreadable: break;
+  }
+  return "a symbolic link that cannot be followed";
 }
 
 void PrintText(const InventoryReport& report, const MatchSource& source,
@@ -144,37 +222,29 @@ void PrintText(const InventoryReport& report, const MatchSource& source,
     if (revision >= 0) std::cout << ", revision " << revision;
     const std::string open = text.empty() ? std::string() : OpenVersionFields(version.keys);
     if (!open.empty()) std::cout << " (not in the paths: " << open << ")";
-    std::string keys;
-    for (const auto& [key, value] : version.keys) keys += (keys.empty() ? "" : " ") + key + "=" + value;
-    std::cout << " [" << keys << "]\n";
-    for (const InventoryRow& row : version.rows) {
-      std::cout << "  OS " << (row.osFound || options.osOption->count() ? "'" + row.os + "'" : "(none found)")
-                << ": ";
-      if (!row.resolved) {
-        std::cout << "not resolved: no folder structure of the layout applies to these keys\n";
-        continue;
-      }
-      if (row.complete()) {
-        std::cout << "complete, " << row.present.size() << " present\n";
-      } else {
-        std::cout << row.missing.size() << " missing, " << row.wrongKind.size() << " of the wrong kind, "
-                  << row.present.size() << " present\n";
-      }
-      PrintRoles("missing     ", row.missing);
-      PrintRoles("wrong kind  ", row.wrongKind);
-      PrintRoles("undetermined", row.undetermined);
+    std::cout << " [" << KeysText(version.keys) << "]\n";
+    PrintRows(version.rows, options);
+    if (version.rowsLeftOut > 0) {
+      std::cout << "  ... " << version.rowsLeftOut << " more OS name(s) not listed\n";
     }
   }
-  if (!report.strays.empty()) std::cout << "strays:\n";
-  for (const Stray& stray : report.strays) {
-    std::cout << "  " << stray.path << " ("
-              << (stray.wrongKind ? (stray.isDirectory ? "a directory where the layout has a file"
-                                                       : "a file where the layout has a directory")
-                                  : (stray.isDirectory ? "directory" : "file"))
-              << ")\n";
+  if (report.versionsLeftOut > 0) {
+    std::cout << "... " << report.versionsLeftOut << " more version(s) not listed: at most " << report.cap
+              << " versions and " << report.cap << " OS rows are listed\n";
   }
+  for (const InventoryBuild& build : report.builds) {
+    std::cout << "build [" << KeysText(build.keys) << "]\n";
+    PrintRows(build.rows, options);
+  }
+  if (!report.strays.empty()) std::cout << "strays:\n";
+  for (const Stray& stray : report.strays) std::cout << "  " << stray.path << " (" << StrayText(stray) << ")\n";
   for (const std::string& directory : report.unreadable) {
     std::cout << "unreadable: " << directory << '\n';
+  }
+  if (!report.links.empty()) std::cout << "links:\n";
+  for (const Link& link : report.links) std::cout << "  " << link.path << ": " << LinkText(link.to) << '\n';
+  for (const Revisited& again : report.revisited) {
+    std::cout << "walked once already: " << again.path << " (as " << again.first << ")\n";
   }
 }
 
@@ -202,10 +272,12 @@ void Run(InventoryOptions& options) {
   } else {
     PrintText(report, source, options);
   }
-  bool complete = !report.versions.empty() && report.strays.empty() && report.unreadable.empty();
+  bool complete = !report.versions.empty() && report.strays.empty() && report.unreadable.empty() &&
+                  report.versionsLeftOut == 0;
   for (const InventoryVersion& version : report.versions) {
-    for (const InventoryRow& row : version.rows) complete = complete && row.complete();
+    complete = complete && Complete(version.rows) && version.rowsLeftOut == 0;
   }
+  for (const InventoryBuild& build : report.builds) complete = complete && Complete(build.rows);
   if (!complete) Fail(kFailure, "");
 }
 

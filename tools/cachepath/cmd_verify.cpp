@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Elements.h"
+#include "EntryKind.h"
 #include "Exit.h"
 #include "Inputs.h"
 #include "JsonOutput.h"
@@ -17,15 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace cachepath {
 namespace {
@@ -43,6 +41,7 @@ struct Entry {
   std::string status;  // one of kStatuses
   std::string found;   // for wrong-kind: "file", "directory" or "other"
   std::string detail;  // why unreadable or not created
+  bool link = false;   // the path is a symbolic link; the status is what it points to
 };
 
 struct VerifyOptions {
@@ -51,27 +50,27 @@ struct VerifyOptions {
   bool createDirs = false;
 };
 
-// The state of `entry.path` on disk; links are followed, as any reader of the
-// cache would follow them.
+// The state of `entry.path` on disk, by the rule every command checks a cache by.
 void Check(Entry& entry) {
-  struct stat info;
-  if (stat(entry.path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+  const EntryState state = EntryAt(entry.path);
+  entry.link = state.link;
+  switch (state.kind) {
+    case EntryKind::kMissing:
       entry.status = "missing";
-    } else {
+      return;
+    case EntryKind::kUnreadable:
       entry.status = "unreadable";
-      entry.detail = std::strerror(errno);
-    }
-    return;
+      entry.detail = std::strerror(state.error);
+      return;
+    default:
+      break;
   }
-  const bool isDirectory = S_ISDIR(info.st_mode);
-  const bool isFile = S_ISREG(info.st_mode);
-  if (entry.directory ? isDirectory : isFile) {
+  if (FitsRole(state, entry.directory)) {
     entry.status = "present";
     return;
   }
   entry.status = "wrong-kind";
-  entry.found = isDirectory ? "directory" : (isFile ? "file" : "other");
+  entry.found = KindName(state.kind);
 }
 
 void RequireUsable(const ReaderOptions& options) {
@@ -91,7 +90,7 @@ std::vector<Entry> Expected(const Session& session, const ReaderOptions& options
   const LayoutRoles roles = RolesOf(session.folderStruct());
   std::vector<Entry> entries;
   for (std::int64_t value : roles.directories) {
-    Entry entry{true, RoleName(DirectoryTypeInfo(), value), {}, {}, {}, {}};
+    Entry entry{true, RoleName(DirectoryTypeInfo(), value), {}, {}, {}, {}, false};
     entry.path = reader.GetFolderLocation(static_cast<UpdatePatches::DirectoryType>(value),
                                           options.os, session.version(), false);
     entries.push_back(std::move(entry));
@@ -100,8 +99,8 @@ std::vector<Entry> Expected(const Session& session, const ReaderOptions& options
     const std::string role = RoleName(FileTypeInfo(), value);
     const std::vector<std::string> paths = reader.GetFileLocations(
         static_cast<UpdatePatches::FileType>(value), options.os, session.version(), false);
-    if (paths.empty()) entries.push_back({false, role, {}, {}, {}, {}});
-    for (const std::string& path : paths) entries.push_back({false, role, path, {}, {}, {}});
+    if (paths.empty()) entries.push_back({false, role, {}, {}, {}, {}, false});
+    for (const std::string& path : paths) entries.push_back({false, role, path, {}, {}, {}, false});
   }
   return entries;
 }
@@ -166,7 +165,8 @@ void Verify(const VerifyOptions& options) {
                       {"path", entry.path.empty() ? Json() : Json(entry.path)},
                       {"status", entry.status},
                       {"found", entry.found.empty() ? Json() : Json(entry.found)},
-                      {"detail", entry.detail.empty() ? Json() : Json(entry.detail)}});
+                      {"detail", entry.detail.empty() ? Json() : Json(entry.detail)},
+                      {"link", entry.link}});
     }
     out["entries"] = std::move(list);
     out["created"] = created;
@@ -189,6 +189,9 @@ void Verify(const VerifyOptions& options) {
                 << (entry.directory ? "directory  " : "file       ") << entry.role
                 << std::string(roleWidth - entry.role.size() + 2, ' ')
                 << (entry.path.empty() ? "(no path for this OS)" : entry.path);
+      if (entry.link) {
+        std::cout << (entry.status == "missing" ? " (a symbolic link to nothing)" : " (a symbolic link)");
+      }
       if (!entry.found.empty()) std::cout << ": a " << entry.found << " is there";
       if (!entry.detail.empty()) std::cout << ": " << entry.detail;
       std::cout << '\n';
