@@ -183,6 +183,13 @@ TEST_F(EntryKinds, VerifyAndInventoryJudgeAnEntryAlike) {
       Run({"inventory", "--layout", "local-sbs", "--root", root.string(), "--os", "linux-x8664"});
   EXPECT_EQ(text.exitCode, 0) << text.out << text.err;
   EXPECT_THAT(text.out, ::testing::HasSubstr("links:\n  " + linked + ": a symbolic link to a directory\n"));
+
+  // verify's text names what stands where a file belongs, in plain words.
+  const fs::path fifoRoot = scratch() / "cache-2";
+  args[4] = fifoRoot.string();
+  const std::string fifoPath = (fifoRoot / "OxMedia" / "11.0.0" / "SP16_1234_R5" / "Unix" / "version").string();
+  EXPECT_THAT(Run(args).out,
+              ::testing::HasSubstr(fifoPath + ": neither a file nor a directory is there\n"));
 }
 
 // A chain of links that ends nowhere can be followed by neither command.

@@ -7,8 +7,6 @@
 // down but the report itself (a JSON tree's teardown may allocate, which ends
 // the process when it happens during unwinding).
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -121,10 +119,6 @@ struct QueryFields {
 QueryFields DescribeQuery(const Session& session, const ReaderOptions& options);
 /// Writes the fields into the open object.
 void WriteQueryFields(JsonWriter& json, const QueryFields& query);
-
-// Legacy: inventory and verify still build their documents as trees.
-void WriteJson(std::ostream& out, const nlohmann::ordered_json& document);
-nlohmann::ordered_json QueryJson(const Session& session, const ReaderOptions& options);
 
 }  // namespace cachepath
 

@@ -164,14 +164,6 @@ void WriteUnresolved(JsonWriter& json, const std::vector<Unresolved>& unresolved
   });
 }
 
-nlohmann::ordered_json UnresolvedJson(const std::vector<Unresolved>& unresolved) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const Unresolved& item : unresolved) {
-    list.push_back({{"placeholder", item.placeholder}, {"keys", item.keys}, {"hint", item.hint}});
-  }
-  return list;
-}
-
 void FailIfStrict(bool strict, const std::vector<Unresolved>& unresolved) {
   if (strict && !unresolved.empty()) {
     Fail(kFailure, "--strict: the output holds unresolved placeholders (see the warnings above)");

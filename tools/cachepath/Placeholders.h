@@ -6,8 +6,6 @@
 // where the key is set nowhere (MEDIAROOT without --root, VERSION without
 // --version). Each is traced to the keys to pass.
 
-#include <nlohmann/json.hpp>
-
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -38,7 +36,6 @@ void WarnUnresolved(std::ostream& err, const std::vector<Unresolved>& unresolved
 
 /// [{"placeholder": "*", "keys": ["SPMAJOR", ...], "hint": "pass --version"}, ...]
 void WriteUnresolved(JsonWriter& json, const std::vector<Unresolved>& unresolved);
-nlohmann::ordered_json UnresolvedJson(const std::vector<Unresolved>& unresolved);  // legacy
 
 /// With --strict, fails with kFailure when anything is unresolved.
 void FailIfStrict(bool strict, const std::vector<Unresolved>& unresolved);

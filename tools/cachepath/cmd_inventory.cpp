@@ -9,15 +9,16 @@
 #include "JsonOutput.h"
 #include "Matching.h"
 #include "Roles.h"
+#include "TextOutput.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -66,103 +67,133 @@ class Progress {
   Clock::time_point last_;
 };
 
-// ROLE -> [paths], in the order the roles come.
-nlohmann::ordered_json ByRole(const std::vector<RolePath>& roles) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const RolePath& role : roles) out[RoleText(role)].push_back(role.path);
-  return out;
+// {"ROLE": [paths], ...}, the roles in the order they first come.
+void WriteByRole(JsonWriter& json, const std::vector<RolePath>& roles) {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> paths;
+  std::unordered_map<std::string, std::size_t> index;
+  for (const RolePath& role : roles) {
+    const auto [at, added] = index.emplace(RoleText(role), names.size());
+    if (added) {
+      names.push_back(at->first);
+      paths.emplace_back();
+    }
+    paths[at->second].push_back(role.path);
+  }
+  json.Object([&] {
+    for (std::size_t i = 0; i < names.size(); ++i) json.Field(names[i], paths[i]);
+  });
 }
 
-nlohmann::ordered_json RowJson(const InventoryRow& row, const InventoryOptions& options) {
-  nlohmann::ordered_json r;
-  r["name"] = row.osFound || options.osOption->count() ? nlohmann::ordered_json(row.os)
-                                                       : nlohmann::ordered_json();
-  r["complete"] = row.complete();
-  r["resolved"] = row.resolved;
-  r["present"] = ByRole(row.present);
-  r["missing"] = ByRole(row.missing);
-  r["wrongKind"] = ByRole(row.wrongKind);
-  nlohmann::ordered_json open = nlohmann::ordered_json::array();
-  for (const RolePath& role : row.undetermined) open.push_back(RoleText(role));
-  r["undetermined"] = open;
-  return r;
+void WriteRow(JsonWriter& json, const InventoryRow& row, const InventoryOptions& options) {
+  json.Object([&] {
+    json.Key("name");
+    if (row.osFound || options.osOption->count()) json.Value(row.os); else json.Null();
+    json.Field("complete", row.complete()).Field("resolved", row.resolved);
+    WriteByRole(json.Key("present"), row.present);
+    WriteByRole(json.Key("missing"), row.missing);
+    WriteByRole(json.Key("wrongKind"), row.wrongKind);
+    json.Key("undetermined").Array([&] {
+      for (const RolePath& role : row.undetermined) json.Value(RoleText(role));
+    });
+  });
+}
+
+void WriteRows(JsonWriter& json, const std::vector<InventoryRow>& rows, const InventoryOptions& options) {
+  json.Array([&] {
+    for (const InventoryRow& row : rows) WriteRow(json, row, options);
+  });
 }
 
 bool Complete(const std::vector<InventoryRow>& rows) {
   return std::all_of(rows.begin(), rows.end(), [](const InventoryRow& row) { return row.complete(); });
 }
 
-nlohmann::ordered_json Json(const InventoryReport& report, const MatchSource& source,
-                            const InventoryOptions& options) {
-  nlohmann::ordered_json out;
-  out["layout"] = source.layout();
-  out["root"] = source.root();
-  out["os"] = options.osOption->count() ? nlohmann::ordered_json(options.reader.os) : nlohmann::ordered_json();
+void WriteJson(const InventoryReport& report, const MatchSource& source, const InventoryOptions& options) {
   std::size_t complete = 0;
   std::size_t rowsLeftOut = 0;
-  nlohmann::ordered_json versions = nlohmann::ordered_json::array();
   for (const InventoryVersion& version : report.versions) {
-    nlohmann::ordered_json v;
-    v["folderStruct"] = version.folderStruct;
-    v["keys"] = version.keys;
-    int revision = -1;
-    const std::string text = VersionText(version.keys, revision);
-    v["version"] = text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
-    v["revision"] = revision < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(revision);
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const InventoryRow& row : version.rows) rows.push_back(RowJson(row, options));
     complete += Complete(version.rows);
-    v["os"] = std::move(rows);
-    v["osLeftOut"] = version.rowsLeftOut;
     rowsLeftOut += version.rowsLeftOut;
-    versions.push_back(std::move(v));
   }
   std::size_t completeBuilds = 0;
-  nlohmann::ordered_json builds = nlohmann::ordered_json::array();
-  for (const InventoryBuild& build : report.builds) {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const InventoryRow& row : build.rows) rows.push_back(RowJson(row, options));
-    completeBuilds += Complete(build.rows);
-    builds.push_back({{"folderStruct", build.folderStruct}, {"keys", build.keys}, {"os", std::move(rows)}});
-  }
-  nlohmann::ordered_json strays = nlohmann::ordered_json::array();
-  for (const Stray& stray : report.strays) {
-    strays.push_back({{"path", stray.path},
-                      {"kind", KindName(stray.kind)},
-                      {"reason", stray.wrongKind() ? "wrong kind" : "not in the layout"}});
-  }
-  nlohmann::ordered_json links = nlohmann::ordered_json::array();
-  for (const Link& link : report.links) links.push_back({{"path", link.path}, {"to", KindName(link.to)}});
-  nlohmann::ordered_json revisited = nlohmann::ordered_json::array();
-  for (const Revisited& again : report.revisited) {
-    revisited.push_back({{"path", again.path}, {"first", again.first}});
-  }
-  out["summary"] = {{"entries", report.entries},     {"matched", report.matched},
-                    {"unlisted", report.unlisted},   {"versions", report.versions.size()},
-                    {"complete", complete},          {"strays", report.strays.size()},
-                    {"builds", report.builds.size()}, {"completeBuilds", completeBuilds},
-                    {"cap", report.cap},             {"versionsLeftOut", report.versionsLeftOut},
-                    {"osLeftOut", rowsLeftOut}};
-  out["versions"] = std::move(versions);
-  out["builds"] = std::move(builds);
-  out["strays"] = std::move(strays);
-  out["unreadable"] = report.unreadable;
-  out["links"] = std::move(links);
-  out["revisited"] = std::move(revisited);
-  return out;
+  for (const InventoryBuild& build : report.builds) completeBuilds += Complete(build.rows);
+
+  JsonWriter json(std::cout);
+  json.Object([&] {
+    json.Field("layout", source.layout()).Field("root", source.root()).Key("os");
+    if (options.osOption->count()) json.Value(options.reader.os); else json.Null();
+    json.Key("summary").Object([&] {
+      json.Field("entries", report.entries)
+          .Field("matched", report.matched)
+          .Field("unlisted", report.unlisted)
+          .Field("versions", report.versions.size())
+          .Field("complete", complete)
+          .Field("strays", report.strays.size())
+          .Field("builds", report.builds.size())
+          .Field("completeBuilds", completeBuilds)
+          .Field("cap", report.cap)
+          .Field("versionsLeftOut", report.versionsLeftOut)
+          .Field("osLeftOut", rowsLeftOut);
+    });
+    json.Key("versions").Array([&] {
+      for (const InventoryVersion& version : report.versions) {
+        json.Object([&] {
+          json.Field("folderStruct", version.folderStruct).Field("keys", version.keys);
+          int revision = -1;
+          const std::string text = VersionText(version.keys, revision);
+          json.Key("version");
+          if (text.empty()) json.Null(); else json.Value(text);
+          json.Key("revision");
+          if (revision < 0) json.Null(); else json.Value(revision);
+          WriteRows(json.Key("os"), version.rows, options);
+          json.Field("osLeftOut", version.rowsLeftOut);
+        });
+      }
+    });
+    json.Key("builds").Array([&] {
+      for (const InventoryBuild& build : report.builds) {
+        json.Object([&] {
+          json.Field("folderStruct", build.folderStruct).Field("keys", build.keys);
+          WriteRows(json.Key("os"), build.rows, options);
+        });
+      }
+    });
+    json.Key("strays").Array([&] {
+      for (const Stray& stray : report.strays) {
+        json.Object([&] {
+          json.Field("path", stray.path)
+              .Field("kind", KindName(stray.kind))
+              .Field("reason", stray.wrongKind() ? "wrong kind" : "not in the layout");
+        });
+      }
+    });
+    json.Field("unreadable", report.unreadable);
+    json.Key("links").Array([&] {
+      for (const Link& link : report.links) {
+        json.Object([&] { json.Field("path", link.path).Field("to", KindName(link.to)); });
+      }
+    });
+    json.Key("revisited").Array([&] {
+      for (const Revisited& again : report.revisited) {
+        json.Object([&] { json.Field("path", again.path).Field("first", again.first); });
+      }
+    });
+  });
+  json.Finish();
 }
 
 void PrintRoles(const char* label, const std::vector<RolePath>& roles) {
   for (const RolePath& role : roles) {
     std::cout << "    " << label << ' ' << RoleText(role);
-    if (!role.path.empty()) std::cout << "  " << role.path;
+    if (!role.path.empty()) std::cout << "  " << Printable(role.path);
     std::cout << '\n';
   }
 }
 
 void PrintRows(const std::vector<InventoryRow>& rows, const InventoryOptions& options) {
   for (const InventoryRow& row : rows) {
-    std::cout << "  OS " << (row.osFound || options.osOption->count() ? "'" + row.os + "'" : "(none found)")
+    std::cout << "  OS " << Printable(row.osFound || options.osOption->count() ? "'" + row.os + "'" : "(none found)")
               << ": ";
     if (!row.resolved) {
       std::cout << "not resolved: no folder structure of the layout applies to these keys\n";
@@ -211,7 +242,7 @@ const char* LinkText(EntryKind to) {
 
 void PrintText(const InventoryReport& report, const MatchSource& source,
                const InventoryOptions& options) {
-  std::cout << "layout " << source.layout() << ", root " << source.root() << ": "
+  std::cout << "layout " << Printable(source.layout()) << ", root " << Printable(source.root()) << ": "
             << report.versions.size() << " version(s), " << report.strays.size() << " stray(s); "
             << report.entries << " entries, " << report.matched << " in the layout, "
             << report.unlisted << " unlisted in payload directories\n";
@@ -222,7 +253,7 @@ void PrintText(const InventoryReport& report, const MatchSource& source,
     if (revision >= 0) std::cout << ", revision " << revision;
     const std::string open = text.empty() ? std::string() : OpenVersionFields(version.keys);
     if (!open.empty()) std::cout << " (not in the paths: " << open << ")";
-    std::cout << " [" << KeysText(version.keys) << "]\n";
+    std::cout << " [" << Printable(KeysText(version.keys)) << "]\n";
     PrintRows(version.rows, options);
     if (version.rowsLeftOut > 0) {
       std::cout << "  ... " << version.rowsLeftOut << " more OS name(s) not listed\n";
@@ -233,18 +264,22 @@ void PrintText(const InventoryReport& report, const MatchSource& source,
               << " versions and " << report.cap << " OS rows are listed\n";
   }
   for (const InventoryBuild& build : report.builds) {
-    std::cout << "build [" << KeysText(build.keys) << "]\n";
+    std::cout << "build [" << Printable(KeysText(build.keys)) << "]\n";
     PrintRows(build.rows, options);
   }
   if (!report.strays.empty()) std::cout << "strays:\n";
-  for (const Stray& stray : report.strays) std::cout << "  " << stray.path << " (" << StrayText(stray) << ")\n";
+  for (const Stray& stray : report.strays) {
+    std::cout << "  " << Printable(stray.path) << " (" << StrayText(stray) << ")\n";
+  }
   for (const std::string& directory : report.unreadable) {
-    std::cout << "unreadable: " << directory << '\n';
+    std::cout << "unreadable: " << Printable(directory) << '\n';
   }
   if (!report.links.empty()) std::cout << "links:\n";
-  for (const Link& link : report.links) std::cout << "  " << link.path << ": " << LinkText(link.to) << '\n';
+  for (const Link& link : report.links) {
+    std::cout << "  " << Printable(link.path) << ": " << LinkText(link.to) << '\n';
+  }
   for (const Revisited& again : report.revisited) {
-    std::cout << "walked once already: " << again.path << " (as " << again.first << ")\n";
+    std::cout << "walked once already: " << Printable(again.path) << " (as " << Printable(again.first) << ")\n";
   }
 }
 
@@ -268,7 +303,7 @@ void Run(InventoryOptions& options) {
     Fail(kFailure, e.what() + std::string(": ") + source.log().lastFailure());
   }
   if (options.json) {
-    WriteJson(std::cout, Json(report, source, options));
+    WriteJson(report, source, options);
   } else {
     PrintText(report, source, options);
   }

@@ -11,24 +11,28 @@
 #include "Roles.h"
 #include "SafeDirectories.h"
 #include "Session.h"
+#include "TextOutput.h"
 
 #include <OxInstallCommonUtils/platform/UpdatePatches.h>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace cachepath {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// "a file is there", for the kind found where another belongs.
+std::string FoundText(const std::string& found) {
+  return found == "other" ? "neither a file nor a directory is there" : "a " + found + " is there";
+}
 
 // The states an expected entry can be in, in the order the summary lists them.
 constexpr const char* kStatuses[] = {"present",       "created",    "missing",   "wrong-kind",
@@ -156,27 +160,37 @@ void Verify(const VerifyOptions& options) {
   const int notPresent = static_cast<int>(entries.size()) - summary["present"] - summary["created"];
 
   if (options.json) {
-    Json out = QueryJson(session, ro);
-    out["root"] = ro.root;
-    Json list = Json::array();
-    for (const Entry& entry : entries) {
-      list.push_back({{"kind", entry.directory ? "directory" : "file"},
-                      {"role", entry.role},
-                      {"path", entry.path.empty() ? Json() : Json(entry.path)},
-                      {"status", entry.status},
-                      {"found", entry.found.empty() ? Json() : Json(entry.found)},
-                      {"detail", entry.detail.empty() ? Json() : Json(entry.detail)},
-                      {"link", entry.link}});
-    }
-    out["entries"] = std::move(list);
-    out["created"] = created;
-    Json counts = Json::object();
-    for (const char* status : kStatuses) counts[status] = summary[status];
-    out["summary"] = std::move(counts);
-    out["unresolved"] = UnresolvedJson(unresolved);
-    WriteJson(std::cout, out);
+    // An empty text is written as null.
+    const auto text = [](const std::string& value) {
+      return value.empty() ? std::nullopt : std::optional<std::string>(value);
+    };
+    JsonWriter json(std::cout);
+    json.Object([&] {
+      WriteQueryFields(json, DescribeQuery(session, ro));
+      json.Field("root", ro.root);
+      json.Key("entries").Array([&] {
+        for (const Entry& entry : entries) {
+          json.Object([&] {
+            json.Field("kind", entry.directory ? "directory" : "file")
+                .Field("role", entry.role)
+                .Field("path", text(entry.path))
+                .Field("status", entry.status)
+                .Field("found", text(entry.found))
+                .Field("detail", text(entry.detail))
+                .Field("link", entry.link);
+          });
+        }
+      });
+      json.Field("created", created);
+      json.Key("summary").Object([&] {
+        for (const char* status : kStatuses) json.Field(status, summary[status]);
+      });
+      WriteUnresolved(json.Key("unresolved"), unresolved);
+    });
+    json.Finish();
   } else {
-    std::cout << session.origin() << ", root " << ro.root << ", OS '" << ro.os << "', version "
+    std::cout << Printable(session.origin()) << ", root " << Printable(ro.root) << ", OS '"
+              << Printable(ro.os) << "', version "
               << session.version().formatted_str(FS_FULL) << '\n';
     std::size_t statusWidth = 0;
     std::size_t roleWidth = 0;
@@ -188,15 +202,15 @@ void Verify(const VerifyOptions& options) {
       std::cout << "  " << entry.status << std::string(statusWidth - entry.status.size() + 2, ' ')
                 << (entry.directory ? "directory  " : "file       ") << entry.role
                 << std::string(roleWidth - entry.role.size() + 2, ' ')
-                << (entry.path.empty() ? "(no path for this OS)" : entry.path);
+                << Printable(entry.path.empty() ? "(no path for this OS)" : entry.path);
       if (entry.link) {
         std::cout << (entry.status == "missing" ? " (a symbolic link to nothing)" : " (a symbolic link)");
       }
-      if (!entry.found.empty()) std::cout << ": a " << entry.found << " is there";
-      if (!entry.detail.empty()) std::cout << ": " << entry.detail;
+      if (!entry.found.empty()) std::cout << ": " << FoundText(entry.found);
+      if (!entry.detail.empty()) std::cout << ": " << Printable(entry.detail);
       std::cout << '\n';
     }
-    for (const std::string& path : created) std::cout << "created " << path << '\n';
+    for (const std::string& path : created) std::cout << "created " << Printable(path) << '\n';
     std::cout << "summary:";
     for (const char* status : kStatuses) std::cout << ' ' << summary[status] << ' ' << status;
     std::cout << '\n';
