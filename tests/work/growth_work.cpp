@@ -16,8 +16,7 @@
 
 #include "Lint.h"
 #include "support/Layouts.h"
-#include "support/ReplacedAllocation.h"
-
+#include "support/PeakAllocation.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -32,35 +31,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Bytes held, and the most held at once. Single-threaded.
-std::size_t held = 0;
-std::size_t peak = 0;
-
-// Each block carries its size in front of it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-}  // namespace
-
-void* test_support::Allocate(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  held += size;
-  peak = std::max(peak, held);
-  return block + kHeader;
-}
-
-void test_support::Free(void* memory) {
-  if (memory == nullptr) return;
-  unsigned char* block = static_cast<unsigned char*>(memory) - kHeader;
-  std::size_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  held -= size;
-  std::free(block);
-}
 
 namespace {
 
@@ -175,13 +145,13 @@ int main(int argc, char** argv) {
 
   std::size_t start = 0;
   auto begin = [&start] {
-    start = held;
-    peak = held;
+    start = test_support::HeldBytes();
+    test_support::StartPeakMeasure();
     CALLGRIND_TOGGLE_COLLECT;
   };
   auto end = [&start] {
     CALLGRIND_TOGGLE_COLLECT;
-    std::printf("peak %zu\n", peak - start);
+    std::printf("peak %zu\n", test_support::PeakSince(start));
   };
   if (component == "reader") {
     // The queries, over a reader made before.

@@ -16,6 +16,7 @@
 #include "Inventory.h"
 #include "support/CacheTree.h"
 #include "support/Layouts.h"
+#include "support/PeakAllocation.h"
 #include "support/ScratchDirectory.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -33,49 +34,6 @@
 #include <memory>
 #include <new>
 #include <string>
-
-namespace {
-
-// Bytes held, and the most held at once since the count began. Single-threaded.
-std::size_t held = 0;
-std::size_t peak = 0;
-
-// Each block carries its size in front of it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  held += size;
-  peak = std::max(peak, held);
-  return block + kHeader;
-}
-
-void Free(void* memory) {
-  if (memory == nullptr) return;
-  unsigned char* block = static_cast<unsigned char*>(memory) - kHeader;
-  std::size_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  held -= size;
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* memory = Allocate(size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* memory) noexcept { Free(memory); }
-void operator delete[](void* memory) noexcept { Free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { Free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { Free(memory); }
 
 namespace {
 
@@ -176,12 +134,12 @@ int main(int argc, char** argv) {
   request.root = root.string();
   request.log = &log;
 
-  const std::size_t start = held;
-  peak = held;
+  const std::size_t start = test_support::HeldBytes();
+  test_support::StartPeakMeasure();
   CALLGRIND_TOGGLE_COLLECT;
   const cachepath::InventoryReport report = cachepath::TakeInventory(request);
   CALLGRIND_TOGGLE_COLLECT;
-  std::printf("peak %zu\n", peak - start);
+  std::printf("peak %zu\n", test_support::PeakSince(start));
   // The input: what the walk saw, and the layout it mapped it to.
   std::printf("units %zu\n", report.entries + matcher.Elements().size());
 
